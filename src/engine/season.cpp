@@ -1,0 +1,424 @@
+#include "engine/season.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "model/lists.h"
+#include "model/scenario.h"
+#include "model/user_interface.h"
+#include "report/log.h"
+
+namespace sporavel {
+
+namespace {
+
+constexpr double kStep = 0.1;
+
+int trackedCount(const Scenario& s) { return s.lastTracked - s.firstTracked + 1; }
+
+// Fits a residue scale so that the peak is drawn between 5 and 50.
+double fitResidueScale(double peak) {
+    double scale = 1.0;
+    if (!(peak > 0.0)) return scale;
+    while (peak * scale < 50.0 && std::isfinite(scale * 10.0)) scale *= 10.0;
+    while (peak * scale > 50.0 && scale > 0.0) scale /= 10.0;
+    return scale;
+}
+
+double sporeSurvival(double x, double slope) {
+    const double y = slope * std::log10(x) + 5.0;
+    return 1.0 - 1.0 / (1.0 + 19466.6 * std::exp(-1.97529 * y));
+}
+
+std::string yearTitle(const Scenario& s) { return "YEAR_" + std::to_string(s.year); }
+
+}  // namespace
+
+void setUpSeason(Scenario& s) {
+    // 1. The day-record store.
+    try {
+        std::vector<DayRecord> store(static_cast<std::size_t>(std::max<int>(0, s.seasonLength)) + 1);
+        s.dayRecords.swap(store);
+    } catch (const std::bad_alloc&) {
+        s.dayRecords.clear();
+        s.dayRecords.shrink_to_fit();
+        ui(s).message("Insufficient memory for specified season length.\nSimulation aborted.\n", "Sporavel",
+                      MessageIcon::None);
+        return;
+    }
+    // 2. Record 0.
+    DayRecord& r0 = s.dayRecords[0];
+    for (int f = 0; f < 4; ++f) {
+        r0.residue[f] = 0.0;
+        r0.resistance[f] = s.fungicides[f + 1].resistancePercent;
+    }
+    r0.lesions = 0.0;
+    r0.lossPercent = 0.0;
+    // 3. The profile must cover the season.
+    if (s.anchors.empty() || s.anchors.back().day < s.seasonLength) {
+        ui(s).message("Susceptibility Profile is too short for season.", "Sporavel", MessageIcon::Error);
+        ui(s).openProfileEditor(s);
+        return;
+    }
+    // 4. The year's summary.
+    if (s.year == 1) clearSummaries(s);
+    startNewYear(s);
+    // 5.
+    s.seasonInProgress = 1;
+    s.lesionScale = 1.0;
+    // 6. Residue scales.
+    for (int i = 0; i < 4; ++i) {
+        const auto& f = s.fungicides[i + 1];
+        double maxDose = 0.0;
+        for (const auto& e : f.schedule) maxDose = std::max(maxDose, e.dose);
+        s.residueScale[i] = fitResidueScale(f.depositFactor * maxDose);
+        ui(s).relabelResidueItem(s, i);
+    }
+    // 7.
+    s.seasonFinished = 0;
+    s.scrollDay = 1;
+    s.targetDay = 1;
+    s.currentDay = 0;
+    // 8.
+    ui(s).refreshMenuState(s);
+    rebuildSprayList(s);
+    // 9.
+    s.log.headerWritten = false;
+}
+
+void initialiseSeason(Scenario& s) {
+    deriveTracking(s);
+    s.damage.lossFraction = 0.0;
+    s.damage.lossPercent = 0.0;
+    s.sprayDayCount = 0;
+    s.lifeCycle.removedLesions = 0.0;
+    s.nextAnchor = s.anchors.empty() ? -1 : 0;
+    s.nextAnchorDay = 0;
+
+    auto& lc = s.lifeCycle;
+    const int tracked = trackedCount(s);
+    for (int k = 0; k < s.subpopulationCount; ++k) {
+        lc.spores.rows[k].amount = 0.0;
+        lc.latentLesions.rows[k].amount = 0.0;
+        lc.sporulatingLesions.rows[k].amount = 0.0;
+        s.inoculumPerStep[k] = lc.initialInoculum * kStep / lc.inoculumReleaseDays * lc.sporeDeposition;
+        s.subpopSporeSurvival[k] = 1.0;
+        s.subpopLesionDevelopment[k] = 1.0;
+        s.subpopSporulation[k] = 1.0;
+        for (int n = 0; n < tracked; ++n) {
+            const FungicideRecord& F = trackedFungicide(s, n);
+            if (k & (s.topFungicideBit >> n)) {
+                s.inoculumPerStep[k] *= F.resistancePercent / 100.0;
+                s.subpopSporeSurvival[k] *= F.fitnessSporeSurvival;
+                s.subpopLesionDevelopment[k] *= F.fitnessLesionDevelopment;
+                s.subpopSporulation[k] *= F.fitnessSporulation;
+            } else {
+                s.inoculumPerStep[k] *= 1.0 - F.resistancePercent / 100.0;
+            }
+        }
+    }
+    for (auto& F : s.fungicides) {
+        F.depositToday = 0.0;
+        F.residue = 0.0;
+        int first = 0;
+        while (first < kScheduleEntries && F.schedule[first].day == 0) ++first;
+        F.nextSpray = static_cast<std::int16_t>(first);
+    }
+}
+
+void simulateDay(Scenario& s) {
+    const int d = s.currentDay;
+    DayRecord& T = s.dayRecords[static_cast<std::size_t>(d) + 1];
+    auto& lc = s.lifeCycle;
+    auto& dmg = s.damage;
+
+    // 1.
+    s.scenarioModified = 1;
+    lc.sporulatingLesions.totalYesterday = lc.sporulatingLesions.total;
+    dmg.lossPercentYesterday = dmg.lossPercent;
+
+    // 2. Sprays: only the two selected fungicides are sprayed.
+    bool sprayed = false;
+    for (int j = 0; j < 2; ++j) {
+        FungicideRecord& F = s.fungicides[s.selectedFungicides[j]];
+        F.residueYesterday = F.residue;
+        F.resistancePercentYesterday = F.resistancePercent;
+        if (F.nextSpray >= 0 && F.nextSpray < kScheduleEntries && F.schedule[F.nextSpray].day == d) {
+            F.depositToday = F.schedule[F.nextSpray].dose * F.depositFactor;
+            sprayed = true;
+            ++F.nextSpray;
+        }
+    }
+    if (sprayed) ++s.sprayDayCount;
+
+    // 3. Susceptibility along the profile.
+    if (d == s.nextAnchorDay && s.nextAnchor >= 0) {
+        auto a = std::next(s.anchors.begin(), s.nextAnchor);
+        s.plantSusceptibility = a->susceptibility / 100.0;
+        auto n = std::next(a);
+        if (n != s.anchors.end()) {
+            ++s.nextAnchor;
+            s.susceptibilitySlope = (n->susceptibility - a->susceptibility) / (n->day - a->day) / 100.0;
+            s.nextAnchorDay = n->day;
+        } else {
+            s.nextAnchor = -1;
+        }
+    } else if (d != s.nextAnchorDay) {
+        s.plantSusceptibility += s.susceptibilitySlope;
+    }
+    T.susceptibility = s.plantSusceptibility;
+
+    // 4. Ten steps of a tenth of a day.
+    const int tracked = trackedCount(s);
+    const int count = s.subpopulationCount;
+    FungicideRecord* F[4];
+    for (int n = 0; n < tracked; ++n) F[n] = &trackedFungicide(s, n);
+    const bool releasing = d < lc.inoculumReleaseDays;
+    const double immigrants = lc.immigrantSporesPerDay * lc.sporeDeposition;
+
+    for (int step = 0; step < 10; ++step) {
+        // a. Residue and its effects.
+        for (int n = 0; n < tracked; ++n) {
+            FungicideRecord& f = *F[n];
+            f.residue = f.residue + f.depositToday - kStep * f.weatheringRate * f.residue;
+            if (f.residue <= 0.0) {
+                f.residue = 0.0;
+                f.sporeSurvivalSensitive = f.sporeSurvivalResistant = 1.0;
+                f.lesionInhibitionSensitive = f.lesionInhibitionResistant = 0.0;
+                f.sporulationInhibitionSensitive = f.sporulationInhibitionResistant = 0.0;
+            } else {
+                const double R = f.residue;
+                const double x = R / f.ed50SporeMortality;
+                f.sporeSurvivalSensitive = sporeSurvival(x, f.doseResponseSlope);
+                f.sporeSurvivalResistant = sporeSurvival(x / f.resistanceLevel, f.doseResponseSlope);
+                f.lesionInhibitionSensitive = R / (f.ed50LesionDevelopment + R);
+                f.lesionInhibitionResistant = R / (f.ed50LesionDevelopment * f.resistanceLevel + R);
+                f.sporulationInhibitionSensitive = R / (f.ed50Sporulation + R);
+                f.sporulationInhibitionResistant = R / (f.ed50Sporulation * f.resistanceLevel + R);
+            }
+            if (step == 0) f.depositToday = 0.0;
+        }
+        // b.
+        s.lesionRoom = (lc.lesionLimit - lc.sporulatingLesions.total) / lc.lesionLimit;
+        if (s.lesionRoom < 0.0) s.lesionRoom = 0.0;
+        // c.
+        lc.spores.total = lc.latentLesions.total = lc.sporulatingLesions.total = 0.0;
+        // d. Each subpopulation.
+        for (int k = 0; k < count; ++k) {
+            SubpopulationRow& A = lc.spores.rows[k];
+            SubpopulationRow& B = lc.latentLesions.rows[k];
+            SubpopulationRow& C = lc.sporulatingLesions.rows[k];
+            A.fungicideSurvival = 1.0;
+            B.fungicideFactor = 1.0;
+            C.fungicideFactor = 1.0;
+            for (int n = 0; n < tracked; ++n) {
+                const FungicideRecord& f = *F[n];
+                if (k & (s.topFungicideBit >> n)) {
+                    A.fungicideSurvival *= f.sporeSurvivalResistant;
+                    B.fungicideFactor *= 1.0 - f.lesionInhibitionResistant;
+                    C.fungicideFactor *= 1.0 - f.sporulationInhibitionResistant;
+                } else {
+                    A.fungicideSurvival *= f.sporeSurvivalSensitive;
+                    B.fungicideFactor *= 1.0 - f.lesionInhibitionSensitive;
+                    C.fungicideFactor *= 1.0 - f.sporulationInhibitionSensitive;
+                }
+            }
+            A.flow = A.amount * lc.infectionEfficiency * s.plantSusceptibility;
+            B.flow = B.fungicideFactor * B.amount * s.subpopLesionDevelopment[k] * s.lesionRoom / lc.latentPeriod;
+            C.flow = C.fungicideFactor * C.amount * s.subpopSporulation[k] * lc.sporulationRate * lc.sporeDeposition;
+            A.survival = s.subpopSporeSurvival[k] * lc.spores.dailySurvival;
+            B.survival = lc.latentLesions.dailySurvival;
+            C.survival = lc.sporulatingLesions.dailySurvival;
+
+            A.amount += kStep * ((k == 0 ? immigrants : 0.0) + C.flow - A.flow);
+            if (releasing) A.amount += s.inoculumPerStep[k];
+            B.amount += kStep * (A.flow - B.flow);
+            C.amount += kStep * B.flow;
+
+            double D = kStep * (1.0 - A.survival * A.fungicideSurvival) * A.amount;
+            if (D >= A.amount) A.amount = 0.0; else A.amount -= D;
+            D = kStep * (1.0 - B.survival) * B.amount;
+            if (D >= B.amount) B.amount = 0.0; else B.amount -= D;
+            D = kStep * (1.0 - C.survival) / lc.infectiousPeriod * C.amount;
+            if (D >= C.amount) D = C.amount;
+            C.amount -= D;
+            lc.removedLesions += D;
+
+            lc.spores.total += A.amount;
+            lc.latentLesions.total += B.amount;
+            lc.sporulatingLesions.total += C.amount;
+        }
+        // e. Resistance.
+        for (int n = 0; n < tracked; ++n) {
+            const int bit = s.topFungicideBit >> n;
+            double P = 0.0;
+            for (int k = 0; k < count; ++k)
+                if (k & bit) P += lc.sporulatingLesions.rows[k].amount;
+            P = lc.sporulatingLesions.total > 0.0 ? P / lc.sporulatingLesions.total * 100.0 : 0.0;
+            F[n]->resistancePercent = P > F[n]->mutationRate ? P : F[n]->mutationRate;
+        }
+        // f. Crop loss.
+        const double L = lc.sporulatingLesions.total + lc.removedLesions;
+        dmg.lossFraction += kStep * dmg.maximumCropLoss * (1.0 - dmg.lossFraction) * L / (dmg.damageConstant + L);
+    }
+
+    // 5.
+    dmg.lossPercent = dmg.lossFraction * 100.0;
+    s.totalLesions = lc.sporulatingLesions.total + lc.removedLesions;
+    // 6.
+    for (int f = 1; f <= 4; ++f) {
+        T.residue[f - 1] = s.fungicides[f].residue;
+        T.resistance[f - 1] = s.fungicides[f].resistancePercent;
+    }
+    T.lesions = s.totalLesions;
+    T.lossPercent = dmg.lossPercent;
+}
+
+double lesionScaleAfterRepaint(const Scenario& s) {
+    double scale = 1.0;
+    const int last = std::min<int>(s.currentDay, static_cast<int>(s.dayRecords.size()) - 1);
+    for (int r = 1; r <= last; ++r)
+        while (s.dayRecords[r].lesions / scale > 100.0 && std::isfinite(scale * 10.0)) scale *= 10.0;
+    return scale;
+}
+
+void runSeasonStep(Scenario& s) {
+    if (s.dayRecords.size() < static_cast<std::size_t>(std::max<int>(0, s.seasonLength)) + 1) return;
+    // 1.
+    if (s.currentDay == 0) initialiseSeason(s);
+    // 2.
+    if (s.log.active) {
+        if (!s.log.headerWritten) report::WriteLogHeader(s);
+        report::OpenForRun(s);
+    }
+    // 3.
+    const int first = s.currentDay;
+    bool scaleChanged = false;
+    // 4.
+    while (s.currentDay < s.seasonLength && s.currentDay < s.targetDay) {
+        simulateDay(s);
+        const DayRecord& rec = s.dayRecords[static_cast<std::size_t>(s.currentDay) + 1];
+        for (int i = 0; i < 4; ++i) {
+            const double before = s.residueScale[i];
+            while (rec.residue[i] * s.residueScale[i] > 50.0 && s.residueScale[i] > 0.0) s.residueScale[i] /= 10.0;
+            if (s.residueScale[i] != before) {
+                scaleChanged = true;
+                ui(s).relabelResidueItem(s, i);
+            }
+        }
+        if (s.log.active) report::WriteDayRow(s, s.currentDay, rec);
+        ++s.currentDay;
+    }
+    // 5., 6. The chart: a full repaint after a change of scale, otherwise the new stretch.
+    const int last = s.currentDay - 1;
+    if (scaleChanged) {
+        s.lesionScale = lesionScaleAfterRepaint(s);
+        ui(s).repaint(s);
+    } else if (last >= first) {
+        for (int d = first; d <= last; ++d)
+            while (s.dayRecords[static_cast<std::size_t>(d) + 1].lesions / s.lesionScale > 100.0 &&
+                   std::isfinite(s.lesionScale * 10.0))
+                s.lesionScale *= 10.0;
+        ui(s).drawStretch(s, first, last);
+    }
+    // 7., 8.
+    if (s.currentDay == s.seasonLength) s.seasonFinished = 1;
+    if (s.seasonFinished) endSeason(s);
+    // 9.
+    report::CloseAfterRun(s);
+}
+
+void endSeason(Scenario& s) {
+    // 1.
+    s.helpContext = s.baseHelpContext = 318;
+    // 2. Economics.
+    s.fungicideCostTotal = 0.0;
+    for (int j = 0; j < 2; ++j) {
+        const FungicideRecord& F = s.fungicides[s.selectedFungicides[j]];
+        for (const auto& e : F.schedule)
+            if (e.day != 0) s.fungicideCostTotal += e.dose * F.cost;
+    }
+    s.applicationCostTotal = s.sprayDayCount * s.applicationCost;
+    s.totalCost = s.applicationCostTotal + s.fungicideCostTotal + s.fixedCosts;
+    s.totalRevenue = (1.0 - s.damage.lossFraction) * s.maximumRevenue;
+    s.profit = s.totalRevenue - s.totalCost;
+    s.scenarioModified = 1;
+    // 3. Carry-over.
+    s.nextSeasonInoculum = s.lifeCycle.sporulatingLesions.total * s.lifeCycle.overwinteringFactor;
+    // 4.
+    if (0.95 * s.lifeCycle.lesionLimit <= s.nextSeasonInoculum) {
+        ui(s).message("Epidemic out of control:\nFurther seasons impossible.", " Sporavel ", MessageIcon::Error);
+        s.cannotContinue = 1;
+        return;
+    }
+    // 5.
+    if (s.nextSeasonInoculum < 1.0) s.nextSeasonInoculum = 1.0;
+    // 6.
+    ui(s).refreshMenuState(s);
+    // 7. The year's summary.
+    if (!s.summaries.empty()) {
+        SummaryRecord& R = s.summaries.front();
+        R.year = s.year;
+        R.lossPercent = s.damage.lossPercent;
+        int slot = 0;
+        auto record = [&](int f) {
+            R.fungicideNames[slot] = s.fungicides[f].name;
+            R.resistancePercent[slot] = s.fungicides[f].resistancePercent;
+            ++slot;
+        };
+        if (s.subpopulationMode) {
+            for (int f = 1; f <= 4; ++f) record(f);
+        } else {
+            for (int j = 0; j < 2; ++j)
+                if (s.selectedFungicides[j] != 0) record(s.selectedFungicides[j]);
+        }
+        R.lesions = s.totalLesions;
+        R.profit = s.profit;
+    }
+    // 8.
+    if (s.log.active) report::WriteSeasonSummary(s);
+}
+
+void runContinue(Scenario& s) {
+    UserInterface& u = ui(s);
+    // 1.
+    if (s.scenarioModified) {
+        const SaveAnswer answer = u.askSaveLastSeason(s);
+        if (answer == SaveAnswer::Cancel) return;
+        if (answer == SaveAnswer::No) s.scenarioModified = 0;
+    }
+    // 2.
+    if (s.cannotContinue) {
+        u.message("Can't continue from last season.\n\nRestarting at year 1.", "Sporavel", MessageIcon::None);
+        u.newCommand(s);
+        s.cannotContinue = 0;
+    }
+    // 3.
+    u.closeProfileWindow(s);
+    // 4.
+    ++s.year;
+    // 5.
+    if (s.seasonFinished) {
+        s.seasonFinished = 0;
+        s.seasonInProgress = 0;
+        s.lifeCycle.initialInoculum = s.nextSeasonInoculum;
+        if (u.askChangeBetweenSeasons(s)) {
+            s.helpContext = s.baseHelpContext = 316;
+            s.documentName = yearTitle(s);
+            u.setTitle(s, " Sporavel - " + s.documentName + " ");
+            u.refreshMenuState(s);
+            u.repaint(s);
+            --s.year;
+            return;
+        }
+    }
+    // 6.
+    s.documentName = yearTitle(s);
+    u.setTitle(s, " Sporavel - " + s.documentName + " ");
+    s.helpContext = s.baseHelpContext = 317;
+    setUpSeason(s);
+    u.repaint(s);
+}
+
+}  // namespace sporavel

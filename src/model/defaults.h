@@ -1,0 +1,26 @@
+// The built-in defaults.
+#pragma once
+
+namespace sporavel {
+
+struct Scenario;
+
+// Overwrites the parameters that have built-in defaults; leaves every other
+// field (populations, season state of an earlier season) as it is.
+void applyDefaults(Scenario& s);
+
+// What start-up and New do when no saved season file is loaded: the built-in
+// defaults, the default susceptibility profile and a summary list of one
+// empty record; then the View menu and the menu state are refreshed.
+void resetToBuiltInDefaults(Scenario& s);
+
+// The model part of the New command without a start-up file: releases the
+// day records and the spray list, applies the built-in defaults, empties the
+// document name and clears cannotContinue.
+void newUntitledScenario(Scenario& s);
+
+// Applies a choice of the two sprayed fungicides as the selection dialog
+// does: equal entries make the second "None".
+void selectFungicides(Scenario& s, int first, int second);
+
+}  // namespace sporavel

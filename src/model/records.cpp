@@ -1,0 +1,38 @@
+#include "model/records.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/defaults.h"
+#include "model/scenario.h"
+#include "model/user_interface.h"
+
+namespace sporavel {
+
+void setName(Name& field, std::string_view text) {
+    field.fill('\0');
+    const std::size_t n = std::min<std::size_t>(text.size(), kNameSize - 1);
+    std::memcpy(field.data(), text.data(), n);
+}
+
+std::string nameString(const Name& field) {
+    const auto end = std::find(field.begin(), field.end(), '\0');
+    return std::string(field.begin(), end);
+}
+
+void deriveTracking(Scenario& s) {
+    const bool sixteen = s.subpopulationMode != 0;
+    s.subpopulationCount = sixteen ? 16 : 4;
+    s.topFungicideBit = s.subpopulationCount / 2;
+    s.firstTracked = sixteen ? 1 : 0;
+    s.lastTracked = sixteen ? 4 : 1;
+}
+
+void UserInterface::newCommand(Scenario& s) { newUntitledScenario(s); }
+
+UserInterface& ui(Scenario& s) {
+    static UserInterface quiet;  // stateless: shows nothing, answers as the batch runner does
+    return s.ui ? *s.ui : quiet;
+}
+
+}  // namespace sporavel

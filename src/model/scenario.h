@@ -1,0 +1,114 @@
+// The scenario: every parameter, the season state and history, and the
+// yearly summaries. One Scenario is owned by the application and passed by
+// reference; tests and the batch runner may make as many as they like.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "model/records.h"
+
+namespace sporavel {
+
+class UserInterface;
+
+using AnchorList = std::list<AnchorRecord>;
+using AnchorIt = AnchorList::iterator;
+using SprayList = std::list<SprayRecord>;
+using SprayIt = SprayList::iterator;
+
+// Log state of the plain-text report.
+struct LogState {
+    bool active = false;        // logFile set
+    std::string path;           // resolved path of the log file
+    bool headerWritten = false; // logHeaderWritten
+    bool writeFailed = false;   // a write to the log failed since logging started
+    bool failureReported = false;
+    void* handle = nullptr;     // open FILE* during a run
+};
+
+struct Scenario {
+    // Parameters.
+    std::int16_t subpopulationMode = 0;
+    std::int16_t year = 0;
+    std::int16_t seasonLength = 0;
+    std::int16_t startMonth = 0;
+    std::int16_t startDay = 1;
+    double applicationCost = 0.0;
+    double fixedCosts = 0.0;
+    double maximumRevenue = 0.0;
+    std::array<std::int16_t, 2> selectedFungicides{};
+    std::int16_t fungicideCount = 4;
+    std::array<FungicideRecord, kFungicideRecords> fungicides{};
+    LifeCycleBlock lifeCycle;
+    DamageBlock damage;
+    AnchorList anchors;  // ordered by strictly increasing day
+    std::array<Colour, kCurveCount> curveColours{};
+    std::array<std::int16_t, kCurveCount> curveVisible{};
+    std::deque<SummaryRecord> summaries;  // newest first; front() is the head
+
+    // Season state.
+    std::int16_t seasonInProgress = 0;
+    std::int16_t seasonFinished = 0;
+    std::int16_t cannotContinue = 0;
+    std::vector<DayRecord> dayRecords;  // seasonLength + 1 while a season exists
+    std::int16_t targetDay = 0;
+    std::int16_t currentDay = 0;
+    std::array<double, kMaxSubpopulations> inoculumPerStep{};
+    std::array<double, kMaxSubpopulations> subpopSporeSurvival{};
+    std::array<double, kMaxSubpopulations> subpopLesionDevelopment{};
+    std::array<double, kMaxSubpopulations> subpopSporulation{};
+    std::array<double, 4> residueScale{};
+    double lesionScale = 1.0;
+    double plantSusceptibility = 0.0;
+    double susceptibilitySlope = 0.0;
+    std::int16_t nextAnchorDay = 0;
+    int nextAnchor = -1;  // index into anchors during a season; -1 for none
+    std::int16_t sprayDayCount = 0;
+    double nextSeasonInoculum = 0.0;
+
+    // Season result (valid while seasonFinished is set).
+    double fungicideCostTotal = 0.0;
+    double applicationCostTotal = 0.0;
+    double totalCost = 0.0;
+    double totalRevenue = 0.0;
+    double profit = 0.0;
+
+    // Derived at run time, never saved.
+    std::int16_t scenarioModified = 0;
+    int subpopulationCount = 4;
+    int topFungicideBit = 2;
+    int firstTracked = 0;
+    int lastTracked = 1;
+    double totalLesions = 0.0;
+    double lesionRoom = 0.0;
+
+    // The spray list (spray markers' data), in strictly increasing day order.
+    SprayList sprayList;
+
+    // Application state that the engine and storage keep in step.
+    int helpContext = 316;
+    int baseHelpContext = 316;
+    std::int16_t scrollDay = 0;  // the chart's day-scroll position
+    std::string documentPath;
+    std::string resolvedPath;
+    std::string documentName;
+    LogState log;
+
+    // The user interface told about changes; null means a quiet one.
+    UserInterface* ui = nullptr;
+};
+
+// The tracked fungicide record for the n-th tracked slot.
+inline FungicideRecord& trackedFungicide(Scenario& s, int n) {
+    return s.subpopulationMode ? s.fungicides[n + 1] : s.fungicides[s.selectedFungicides[n]];
+}
+
+// Sets subpopulationCount, topFungicideBit, firstTracked, lastTracked from the mode.
+void deriveTracking(Scenario& s);
+
+}  // namespace sporavel

@@ -1,0 +1,39 @@
+// The plain-text report appended to the log file, season by season.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "model/records.h"
+
+namespace sporavel {
+struct Scenario;
+}
+
+namespace sporavel::report {
+
+// Starts logging to `path`: the file is created empty (an existing one is
+// replaced). If a season is in progress its header is written at once.
+// Returns false, changing nothing, when the file cannot be created.
+bool StartLog(Scenario& s, const std::string& path);
+// Stops logging; the file is left as it is.
+void StopLog(Scenario& s);
+// Writes the season's header, its rows so far and, if finished, its summary.
+void WriteLogHeader(Scenario& s);
+
+// Used by the run step: the log stays open from the start of a run to its end.
+void OpenForRun(Scenario& s);
+void CloseAfterRun(Scenario& s);
+void WriteDayRow(Scenario& s, int day, const DayRecord& record);
+void WriteSeasonSummary(Scenario& s);
+
+// The formatted pieces of the report, CR LF line ends.
+std::string DateTimeText(const std::tm& local);
+// The banner's date-and-time text: SOURCE_DATE_EPOCH when it is set, else now.
+std::string BannerDateTime();
+std::string HeaderText(const Scenario& s, const std::string& dateTime);
+std::string FungicideCharacteristicsText(const Scenario& s, int f);
+std::string DayRowText(const Scenario& s, int day, const DayRecord& record);
+std::string SeasonSummaryText(const Scenario& s);
+
+}  // namespace sporavel::report
