@@ -1,1 +1,272 @@
+// Season set-up, the run step, the season end and Run/Continue.
 #include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+
+using namespace sporavel;
+using namespace sporavel::testing;
+
+namespace {
+
+class Season : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetToBuiltInDefaults(s);
+        s.ui = &recorder;
+    }
+    Scenario s;
+    RecordingUi recorder;
+};
+
+}  // namespace
+
+TEST_F(Season, SetUpPreparesTheSeason) {
+    s.fungicides[2].resistancePercent = 7.0;
+    runContinue(s);
+    EXPECT_EQ(s.year, 1);
+    EXPECT_EQ(s.seasonInProgress, 1);
+    EXPECT_EQ(s.seasonFinished, 0);
+    EXPECT_EQ(s.targetDay, 1);
+    EXPECT_EQ(s.currentDay, 0);
+    ASSERT_EQ(s.dayRecords.size(), 141u);
+    EXPECT_EQ(s.dayRecords[0].resistance[1], 7.0);
+    EXPECT_EQ(s.dayRecords[0].lesions, 0.0);
+    EXPECT_EQ(s.documentName, "YEAR_1");
+    EXPECT_EQ(s.baseHelpContext, 317);
+    EXPECT_FALSE(s.log.headerWritten);
+}
+
+struct ScaleCase {
+    double depositFactor;
+    double dose;
+    double scale;
+};
+
+class ResidueScale : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ResidueScale, LargestDepositIsDrawnBetween5And50) {
+    Scenario s;
+    resetToBuiltInDefaults(s);
+    const auto& c = GetParam();
+    s.fungicides[1].depositFactor = c.depositFactor;
+    setSchedule(s, 1, c.dose > 0 ? std::vector<std::pair<int, double>>{{5, c.dose / 2}, {9, c.dose}}
+                                 : std::vector<std::pair<int, double>>{});
+    runContinue(s);
+    EXPECT_DOUBLE_EQ(s.residueScale[0], c.scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peaks, ResidueScale,
+                         ::testing::Values(ScaleCase{1.0, 5.0, 10.0},     // exactly 5: scale 10, peak 50
+                                           ScaleCase{1.0, 50.0, 1.0},     // exactly 50
+                                           ScaleCase{1.0, 51.0, 0.1},     // just above 50
+                                           ScaleCase{1.0, 0.004, 1e4},    // small doses scale up
+                                           ScaleCase{0.0, 3.0, 1.0},      // no deposit
+                                           ScaleCase{1.0, 0.0, 1.0}));    // no sprays
+
+TEST_F(Season, ProfileTooShortStopsTheSetUp) {
+    s.anchors.back().day = 139;
+    runContinue(s);
+    EXPECT_EQ(s.seasonInProgress, 0);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0], "Susceptibility Profile is too short for season.");
+    EXPECT_EQ(recorder.profileEditorOpened, 1);
+    EXPECT_EQ(s.year, 1);  // the next Run counts one year more
+    s.anchors.back().day = 140;  // exactly the season's length is accepted
+    runContinue(s);
+    EXPECT_EQ(s.seasonInProgress, 1);
+    EXPECT_EQ(s.year, 2);
+}
+
+TEST_F(Season, YearOneDiscardsEarlierSummariesLaterYearsAddOne) {
+    selectFungicides(s, 1, 3);  // keeps the epidemic in check
+    startNewYear(s);
+    startNewYear(s);
+    ASSERT_EQ(s.summaries.size(), 3u);
+    runWholeSeason(s);
+    ASSERT_EQ(s.summaries.size(), 1u);
+    EXPECT_EQ(s.summaries.front().year, 1);
+    runWholeSeason(s);
+    runWholeSeason(s);
+    ASSERT_EQ(s.summaries.size(), 3u);
+    EXPECT_EQ(s.summaries[0].year, 3);
+    EXPECT_EQ(s.summaries[2].year, 1);
+}
+
+TEST_F(Season, RunStepStopsAtTheSeasonsEnd) {
+    runContinue(s);
+    s.targetDay = 500;
+    runSeasonStep(s);
+    EXPECT_EQ(s.currentDay, 140);
+    EXPECT_EQ(s.seasonFinished, 1);
+    EXPECT_EQ(s.helpContext, 318);
+}
+
+TEST_F(Season, RunStepAtTodayDoesNothing) {
+    runContinue(s);
+    s.targetDay = 20;
+    runSeasonStep(s);
+    const auto records = s.dayRecords;
+    const int stretches = recorder.stretches;
+    runSeasonStep(s);
+    EXPECT_EQ(s.currentDay, 20);
+    EXPECT_EQ(recorder.stretches, stretches);
+    EXPECT_EQ(s.dayRecords[20].lesions, records[20].lesions);
+}
+
+TEST_F(Season, SteppingDayByDayGivesTheSameSeasonAsOneStep) {
+    selectFungicides(s, 1, 3);
+    Scenario whole = s;
+    runWholeSeason(whole);
+    runContinue(s);
+    for (int d = 2; d <= 141; d += 3) {
+        s.targetDay = static_cast<std::int16_t>(d);
+        runSeasonStep(s);
+    }
+    ASSERT_EQ(s.seasonFinished, 1);
+    for (int r = 0; r <= 140; ++r) {
+        EXPECT_EQ(s.dayRecords[r].lesions, whole.dayRecords[r].lesions) << r;
+        EXPECT_EQ(s.dayRecords[r].resistance, whole.dayRecords[r].resistance) << r;
+    }
+    EXPECT_EQ(s.profit, whole.profit);
+}
+
+TEST_F(Season, ALargeDoseShrinksTheResidueScaleWithOneRepaint) {
+    selectFungicides(s, 1, 0);
+    setSchedule(s, 1, {{3, 3.0}});
+    runContinue(s);
+    ASSERT_EQ(s.residueScale[0], 10.0);
+    s.fungicides[1].schedule[19].dose = 3000.0;  // changed after set-up: deposit 3000 on day 3
+    const int repaints = recorder.repaints;
+    s.targetDay = 10;
+    runSeasonStep(s);
+    EXPECT_EQ(s.residueScale[0], 0.01);
+    EXPECT_EQ(recorder.repaints, repaints + 1);
+}
+
+TEST_F(Season, EconomicsOfAFinishedSeason) {
+    selectFungicides(s, 3, 4);
+    setSchedule(s, 3, {{1, 0.5}, {15, 0.5}, {200, 1.0}});  // day 200 is never reached
+    setSchedule(s, 4, {{15, 0.25}});
+    runWholeSeason(s);
+    EXPECT_EQ(s.sprayDayCount, 2);  // day 15 with both counts once
+    EXPECT_DOUBLE_EQ(s.fungicideCostTotal, (0.5 + 0.5 + 1.0) * 5.0 + 0.25 * 10.0);
+    EXPECT_DOUBLE_EQ(s.applicationCostTotal, 2 * 8.0);
+    EXPECT_DOUBLE_EQ(s.totalCost, s.applicationCostTotal + s.fungicideCostTotal + 880.0);
+    EXPECT_DOUBLE_EQ(s.totalRevenue, (1 - s.damage.lossFraction) * 2000.0);
+    EXPECT_DOUBLE_EQ(s.profit, s.totalRevenue - s.totalCost);
+    const SummaryRecord& r = s.summaries.front();
+    EXPECT_EQ(r.year, 1);
+    EXPECT_EQ(nameString(r.fungicideNames[0]), "Benzimidazole");
+    EXPECT_EQ(nameString(r.fungicideNames[1]), "Sterol-inhibitor");
+    EXPECT_EQ(r.resistancePercent[0], s.fungicides[3].resistancePercent);
+    EXPECT_EQ(r.lesions, s.totalLesions);
+    EXPECT_EQ(r.profit, s.profit);
+}
+
+TEST_F(Season, TheSameFungicideSelectedTwiceIsChargedTwice) {
+    s.selectedFungicides = {3, 3};  // only a saved file can hold this
+    runWholeSeason(s);
+    EXPECT_DOUBLE_EQ(s.fungicideCostTotal, 2 * 8 * 0.5 * 5.0);
+}
+
+TEST_F(Season, SummaryInSixteenSubpopulationModeListsAllFour) {
+    s.subpopulationMode = 1;
+    runWholeSeason(s);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(nameString(s.summaries.front().fungicideNames[i]), nameString(s.fungicides[i + 1].name));
+}
+
+struct CarryCase {
+    double sporulating;
+    double overwintering;
+    double lesionLimit;
+    bool outOfControl;
+    double nextInoculum;
+};
+
+class CarryOver : public ::testing::TestWithParam<CarryCase> {};
+
+TEST_P(CarryOver, NextInoculumAndTheEpidemicLimit) {
+    Scenario s;
+    resetToBuiltInDefaults(s);
+    RecordingUi recorder;
+    s.ui = &recorder;
+    runContinue(s);
+    const auto& c = GetParam();
+    s.lifeCycle.sporulatingLesions.total = c.sporulating;
+    s.lifeCycle.overwinteringFactor = c.overwintering;
+    s.lifeCycle.lesionLimit = c.lesionLimit;
+    s.seasonFinished = 1;
+    const int refreshes = recorder.menuRefreshes;
+    endSeason(s);
+    EXPECT_EQ(s.cannotContinue, c.outOfControl ? 1 : 0);
+    EXPECT_EQ(s.nextSeasonInoculum, c.nextInoculum);
+    if (c.outOfControl) {
+        ASSERT_EQ(recorder.messages.size(), 1u);
+        EXPECT_EQ(recorder.messages[0], "Epidemic out of control:\nFurther seasons impossible.");
+        EXPECT_EQ(s.summaries.front().year, 0);  // the year's summary stays empty
+        EXPECT_EQ(recorder.menuRefreshes, refreshes);
+    } else {
+        EXPECT_TRUE(recorder.messages.empty());
+        EXPECT_EQ(s.summaries.front().year, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, CarryOver,
+                         ::testing::Values(CarryCase{95.0, 1.0, 100.0, true, 95.0},  // exactly 0.95 x limit
+                                           CarryCase{94.0, 1.0, 100.0, false, 94.0},
+                                           CarryCase{1000.0, 0.0, 1e7, false, 1.0},  // floor of 1.0
+                                           CarryCase{0.0, 3.0, 1e7, false, 1.0},
+                                           CarryCase{0.2, 3.0, 1e7, false, 1.0}));
+
+TEST_F(Season, ContinueCarriesResistanceAndInoculumIntoTheNextYear) {
+    selectFungicides(s, 3, 0);
+    runWholeSeason(s);
+    const double resistance = s.fungicides[3].resistancePercent;
+    const double inoculum = s.nextSeasonInoculum;
+    runContinue(s);
+    EXPECT_EQ(s.year, 2);
+    EXPECT_EQ(s.lifeCycle.initialInoculum, inoculum);
+    EXPECT_EQ(s.dayRecords[0].resistance[2], resistance);
+    EXPECT_EQ(s.seasonInProgress, 1);
+}
+
+TEST_F(Season, AnsweringYesBetweenSeasonsStopsIdleInTheSameYear) {
+    runWholeSeason(s);
+    const double inoculum = s.nextSeasonInoculum;
+    recorder.changeBetweenSeasons = true;
+    runContinue(s);
+    EXPECT_EQ(s.year, 1);
+    EXPECT_EQ(s.seasonInProgress, 0);
+    EXPECT_EQ(s.seasonFinished, 0);
+    EXPECT_EQ(s.lifeCycle.initialInoculum, inoculum);
+    EXPECT_EQ(s.baseHelpContext, 316);
+    EXPECT_EQ(s.documentName, "YEAR_2");
+    recorder.changeBetweenSeasons = false;
+    runContinue(s);  // counts year 2 again
+    EXPECT_EQ(s.year, 2);
+    EXPECT_EQ(s.seasonInProgress, 1);
+    EXPECT_EQ(s.summaries.size(), 2u);
+}
+
+TEST_F(Season, RunAfterAnEpidemicOutOfControlStartsAgainAtYearOne) {
+    s.lifeCycle.lesionLimit = 1000.0;
+    runWholeSeason(s);
+    ASSERT_EQ(s.cannotContinue, 1);
+    recorder.messages.clear();
+    runContinue(s);
+    ASSERT_FALSE(recorder.messages.empty());
+    EXPECT_EQ(recorder.messages[0], "Can't continue from last season.\n\nRestarting at year 1.");
+    EXPECT_EQ(s.cannotContinue, 0);
+    EXPECT_EQ(s.year, 1);
+    EXPECT_EQ(s.lifeCycle.lesionLimit, 15000000.0);  // the built-in defaults again
+    EXPECT_EQ(s.seasonInProgress, 1);
+}
+
+TEST_F(Season, ZeroLengthSeasonEndsAtOnce) {
+    s.seasonLength = 0;
+    runContinue(s);
+    runSeasonStep(s);
+    EXPECT_EQ(s.seasonFinished, 1);
+    EXPECT_EQ(s.dayRecords.size(), 1u);
+}

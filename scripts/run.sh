@@ -1,0 +1,9 @@
+#!/bin/bash
+# Builds Sporavel and starts it. Arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSPORAVEL_BUILD_TESTS=OFF -DSPORAVEL_BUILD_BENCHMARKS=OFF
+cmake --build build -j"$(nproc)" --target sporavel-batch
+if [ $# -eq 0 ]; then set -- --years 5 --select 3; fi
+exec ./build/src/sporavel-batch "$@"
