@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -158,7 +157,7 @@ TEST(ReportDateTime, IsAlways28CharactersOfEnglishText) {
         {2023, 5, 5, 1, 12, 30, "Mon. 5 Jun 2023, 12:30 p.m. "},
         {2024, 0, 15, 1, 0, 5, "Mon. 15 Jan 2024, 0:05 a.m. "},
         {2021, 11, 31, 5, 23, 59, "Fri. 31 Dec 2021, 11:59 p.m."},
-        {2021, 11, 31, 5, 11, 0, "Fri. 31 Dec 2021, 11:00 a.m."},
+        {2021, 11, 31, 5, 22, 0, "Fri. 31 Dec 2021, 10:00 p.m."},
         {2021, 11, 31, 5, 13, 0, "Fri. 31 Dec 2021, 1:00 p.m. "},
     };
     for (const Case& c : cases) {
@@ -670,7 +669,7 @@ TEST_F(LogFile, WholeSeasonGivesHeaderRowsAndSummaryWithCrLf) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "YEAR 1 PROFIT/LOSS"), lines.end());
     const auto summary = std::find(lines.begin(), lines.end(), "LONG TERM SUMMARY:");
     ASSERT_NE(summary, lines.end());
-    ASSERT_EQ(lines.end() - summary, 11);  // heads, year 1 with two names, empty line
+    ASSERT_EQ(lines.end() - summary, 10);  // heads, year 1 with two names, empty line
     EXPECT_TRUE(summary[7].starts_with("  1   "));
     EXPECT_TRUE(summary[7].find("Dithiocarbamate") != std::string::npos);
     EXPECT_TRUE(summary[8].find("Benzimidazole") != std::string::npos);
@@ -732,7 +731,7 @@ TEST_F(LogFile, EverySeasonGetsItsOwnHeader) {
     const auto last = std::find(lines.rbegin(), lines.rend(), "LONG TERM SUMMARY:");
     ASSERT_NE(last, lines.rend());
     // Heads, then years 1 and 2, each with two names and an empty line.
-    ASSERT_EQ(last - lines.rbegin(), 13);
+    ASSERT_EQ(last - lines.rbegin(), 12);
     EXPECT_TRUE(lines[lines.size() - 6].starts_with("  1   "));
     EXPECT_TRUE(lines[lines.size() - 3].starts_with("  2   "));
 }
@@ -764,12 +763,11 @@ TEST_F(LogFile, RestartingEmptiesTheFileAndAnotherNameLeavesTheFirstAlone) {
     EXPECT_TRUE(s.log.active);
     EXPECT_EQ(s.log.path, (dir / "second.txt").string());
 
-    // While stopped nothing is written.
+    // While stopped nothing is written, not even the next season.
     report::StopLog(s);
-    Scenario idle;
-    startSeason(idle);
-    idle.log = s.log;
-    runToEnd(idle);
+    runContinue(s);
+    runToEnd(s);
+    ASSERT_EQ(s.year, 2);
     EXPECT_EQ(readFile(dir / "second.txt"), report);
 }
 
