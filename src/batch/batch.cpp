@@ -13,6 +13,11 @@
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "report/log.h"
+#include "storage/season_file.h"
+#include "batch/seasons.h"
+#include "batch/sweep.h"
+#include <algorithm>
+#include <thread>
 
 namespace sporavel::batch {
 
@@ -20,7 +25,9 @@ namespace {
 
 const char* const kUsage =
     "usage: sporavel-batch [--years N] [--to-day D] [--select A,B] [--subpops 4|16] [--csv FILE]\n"
-    "                      [--log FILE] [--save FILE] [SCENARIO.SSN]\n";
+    "                      [--log FILE] [--save FILE] [SCENARIO.SSN]\n"
+    "       sporavel-batch --years N --vary NAME=V1,V2,... [--vary NAME=...] [--until F:PCT] [--sweep-csv FILE]\n"
+    "                      [--jobs J] [--shard K/M] [--select A,B] [--subpops 4|16] [SCENARIO.SSN]\n";
 
 const char* const kHelp =
     "Runs seasons of a Sporavel scenario without a user interface.\n"
@@ -34,6 +41,19 @@ const char* const kHelp =
     "  --log FILE      write the plain-text report to FILE\n"
     "  --save FILE     write the final scenario as a saved season file\n"
     "  SCENARIO.SSN    start from this saved season file instead of the built-in defaults\n"
+    "\n"
+    "Sweeps run every combination of the --vary values (the first --vary varies slowest)\n"
+    "from the same scenario and write one CSV line per combination:\n"
+    "  --vary NAME=V1,V2,...  a parameter and its values; NAME is one of\n"
+    "%NAMES%"
+    "                  dose3: every scheduled dose of fungicide 3; interval3: applications of\n"
+    "                  fungicide 3 every V days from its first scheduled day; select: pairs A/B;\n"
+    "                  subpops: 4 or 16\n"
+    "  --until F:PCT   effective_life: the first season at whose end resistance to fungicide F\n"
+    "                  reached PCT %\n"
+    "  --sweep-csv FILE  write the lines to FILE instead of standard output\n"
+    "  --jobs J        threads (default: the number of cores); the output does not depend on J\n"
+    "  --shard K/M     run only the combinations whose index is K modulo M\n"
     "\n"
     "Exit status: 0 success, 2 bad usage or unreadable input, 3 epidemic out of control.\n";
 
@@ -76,6 +96,13 @@ struct Options {
     std::optional<int> subpops;
     std::string csv, log, save, scenario;
     bool help = false;
+    // Sweeps.
+    std::vector<Variation> variations;
+    std::optional<std::pair<int, double>> until;
+    std::string sweepCsv;
+    std::optional<int> jobs;
+    std::optional<std::pair<int, int>> shard;
+    bool sweeping() const { return !variations.empty(); }
 };
 
 bool parseInt(const std::string& text, int lo, int hi, int& value) {
@@ -85,6 +112,12 @@ bool parseInt(const std::string& text, int lo, int hi, int& value) {
     if (ec != std::errc() || p != end || v < lo || v > hi) return false;
     value = v;
     return true;
+}
+
+bool parsePercent(const std::string& text, double& v) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    return !text.empty() && ec == std::errc() && p == end && v >= 0.0 && v <= 100.0;
 }
 
 // Returns an error text, or empty when the arguments are good.
@@ -124,6 +157,32 @@ std::string parse(int argc, char** argv, Options& o) {
             if (!value(o.log) || o.log.empty()) return "--log needs a file name";
         } else if (arg == "--save") {
             if (!value(o.save) || o.save.empty()) return "--save needs a file name";
+        } else if (arg == "--vary") {
+            if (!value(v)) return "--vary needs NAME=V1,V2,...";
+            Variation variation;
+            if (std::string problem = parseVariation(v, variation); !problem.empty()) return problem;
+            o.variations.push_back(std::move(variation));
+        } else if (arg == "--until") {
+            const auto colon = value(v) ? v.find(':') : std::string::npos;
+            int f = 0;
+            double pct = 0;
+            if (colon == std::string::npos || !parseInt(v.substr(0, colon), 1, 4, f) ||
+                !parsePercent(v.substr(colon + 1), pct))
+                return "--until needs F:PCT, a fungicide from 1 to 4 and a percentage from 0 to 100";
+            o.until = std::make_pair(f, pct);
+        } else if (arg == "--sweep-csv") {
+            if (!value(o.sweepCsv) || o.sweepCsv.empty()) return "--sweep-csv needs a file name";
+        } else if (arg == "--jobs") {
+            int j = 0;
+            if (!value(v) || !parseInt(v, 1, 1024, j)) return "--jobs needs a number of threads from 1 to 1024";
+            o.jobs = j;
+        } else if (arg == "--shard") {
+            const auto slash = value(v) ? v.find('/') : std::string::npos;
+            int k = 0, m = 0;
+            if (slash == std::string::npos || !parseInt(v.substr(slash + 1), 1, 1000000, m) ||
+                !parseInt(v.substr(0, slash), 0, m - 1, k))
+                return "--shard needs K/M with M from 1 to 1000000 and K from 0 to M-1";
+            o.shard = std::make_pair(k, m);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option " + arg;
         } else {
@@ -131,7 +190,37 @@ std::string parse(int argc, char** argv, Options& o) {
             o.scenario = arg;
         }
     }
+    if (o.sweeping()) {
+        if (o.toDay || !o.csv.empty() || !o.log.empty() || !o.save.empty())
+            return "--to-day, --csv, --log and --save do not go with --vary";
+    } else if (o.until || !o.sweepCsv.empty() || o.jobs || o.shard) {
+        return "--until, --sweep-csv, --jobs and --shard need --vary";
+    }
     return {};
+}
+
+int sweep(const Scenario& s, const Options& o, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+    SweepOptions so;
+    so.years = o.years;
+    so.variations = o.variations;
+    so.until = o.until;
+    so.jobs = o.jobs ? *o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (o.shard) {
+        so.shardIndex = o.shard->first;
+        so.shardCount = o.shard->second;
+    }
+    so.progress = errIsTerminal;
+    if (std::string problem = checkSweep(s, so); !problem.empty()) {
+        err << "sporavel-batch: " << problem << '\n';
+        return kBadInput;
+    }
+    if (o.sweepCsv.empty()) return runSweep(s, so, out, err) ? kSuccess : kBadInput;
+    std::ofstream file(o.sweepCsv, std::ios::binary | std::ios::trunc);
+    if (!file || !runSweep(s, so, file, err) || !(file.close(), file)) {
+        err << "sporavel-batch: cannot write " << o.sweepCsv << '\n';
+        return kBadInput;
+    }
+    return kSuccess;
 }
 
 // Shortest text that reads back as the same double.
@@ -203,14 +292,16 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
     Options o;
     if (const std::string problem = parse(argc, argv, o); !problem.empty()) {
         err << "sporavel-batch: " << problem << '\n' << kUsage;
         return kBadInput;
     }
     if (o.help) {
-        out << kUsage << '\n' << kHelp;
+        std::string help = kHelp;
+        help.replace(help.find("%NAMES%"), 7, validSweepNames());
+        out << kUsage << '\n' << help;
         return kSuccess;
     }
 
@@ -218,13 +309,22 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Scenario s;
     s.ui = &batchUi;
     if (!o.scenario.empty()) {
-        err << "sporavel-batch: " << o.scenario << ": saved season files cannot be read by this version\n";
+        resetToBuiltInDefaults(s);
+        if (!storage::LoadSeason(s, o.scenario, o.scenario)) return kBadInput;  // the loader has said why
+    } else {
+        resetToBuiltInDefaults(s);
+    }
+
+    const bool running = s.seasonInProgress && !s.seasonFinished;
+    if (running && (o.select || o.subpops)) {
+        err << "sporavel-batch: " << o.scenario
+            << " holds a season in progress; --select and --subpops apply only between seasons\n";
         return kBadInput;
     }
-    resetToBuiltInDefaults(s);
-
     if (o.select) selectFungicides(s, o.select->first, o.select->second);
     if (o.subpops) s.subpopulationMode = *o.subpops == 16 ? 1 : 0;
+
+    if (o.sweeping()) return sweep(s, o, out, err, errIsTerminal);
 
     if (!o.log.empty() && !report::StartLog(s, o.log)) {
         err << "sporavel-batch: cannot create the report file " << o.log << '\n';
@@ -236,32 +336,24 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         csv = "year,day,date,susceptibility,lesions,loss_percent,residue_1,residue_2,residue_3,residue_4,"
               "resistance_1,resistance_2,resistance_3,resistance_4\n";
 
+    const SeasonsOutcome outcome = runSeasons(s, o.years, o.toDay, [&](const Scenario& sc, int firstRecord) {
+        if (!o.csv.empty()) appendCsvDays(csv, sc, firstRecord, sc.currentDay);
+        if (sc.seasonFinished) out << seasonLine(sc) << '\n';
+    });
     int status = kSuccess;
-    for (int n = 1; n <= o.years; ++n) {
-        if (!(s.seasonInProgress && !s.seasonFinished)) {
-            runContinue(s);
-            if (!(s.seasonInProgress && !s.seasonFinished)) {
-                err << "sporavel-batch: the season could not be started\n";
-                status = kBadInput;
-                break;
-            }
-        }
-        const bool last = n == o.years;
-        s.targetDay = static_cast<std::int16_t>(last && o.toDay ? *o.toDay : s.seasonLength + 1);
-        const int first = s.currentDay;
-        runSeasonStep(s);
-        if (!o.csv.empty()) appendCsvDays(csv, s, first + 1, s.currentDay);
-        if (s.seasonFinished) out << seasonLine(s) << '\n';
-        if (s.cannotContinue) {
-            status = kOutOfControl;
-            break;
-        }
+    if (outcome.startFailed) {
+        err << "sporavel-batch: the season could not be started\n";
+        status = kBadInput;
+    } else if (outcome.outOfControl) {
+        status = kOutOfControl;
     }
 
     if (!o.csv.empty() && !writeFile(o.csv, csv)) {
         err << "sporavel-batch: cannot write " << o.csv << '\n';
         if (status == kSuccess) status = kBadInput;
     }
+    if (!o.save.empty() && !storage::SaveSeason(s, o.save) && status == kSuccess) status = kBadInput;
+    if (o.log.size()) report::StopLog(s);
     if (batchUi.logFailed && status == kSuccess) status = kBadInput;
     return status;
 }

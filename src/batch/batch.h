@@ -10,6 +10,7 @@ constexpr int kSuccess = 0;
 constexpr int kBadInput = 2;
 constexpr int kOutOfControl = 3;
 
-int run(int argc, char** argv, std::ostream& out, std::ostream& err);
+// Runs the command; `errIsTerminal` asks for a progress line during sweeps.
+int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
 }  // namespace sporavel::batch

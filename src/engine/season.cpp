@@ -294,6 +294,7 @@ void runSeasonStep(Scenario& s) {
     }
     // 3.
     const int first = s.currentDay;
+    const bool finishedBefore = s.seasonFinished != 0;
     bool scaleChanged = false;
     // 4.
     while (s.currentDay < s.seasonLength && s.currentDay < s.targetDay) {
@@ -324,7 +325,8 @@ void runSeasonStep(Scenario& s) {
     }
     // 7., 8.
     if (s.currentDay == s.seasonLength) s.seasonFinished = 1;
-    if (s.seasonFinished) endSeason(s);
+    // A season finishes once: a further call after its end does not end it again.
+    if (s.seasonFinished && !finishedBefore) endSeason(s);
     // 9.
     report::CloseAfterRun(s);
 }

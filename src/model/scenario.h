@@ -103,9 +103,10 @@ struct Scenario {
     UserInterface* ui = nullptr;
 };
 
-// The tracked fungicide record for the n-th tracked slot.
+// The record of the n-th tracked fungicide, by the tracking set up for the
+// season (see deriveTracking).
 inline FungicideRecord& trackedFungicide(Scenario& s, int n) {
-    return s.subpopulationMode ? s.fungicides[n + 1] : s.fungicides[s.selectedFungicides[n]];
+    return s.firstTracked == 1 ? s.fungicides[n + 1] : s.fungicides[s.selectedFungicides[n]];
 }
 
 // Sets subpopulationCount, topFungicideBit, firstTracked, lastTracked from the mode.
