@@ -176,6 +176,15 @@ void simulateDay(Scenario& s) {
     for (int n = 0; n < tracked; ++n) F[n] = &trackedFungicide(s, n);
     const bool releasing = d < lc.inoculumReleaseDays;
     const double immigrants = lc.immigrantSporesPerDay * lc.sporeDeposition;
+    const int topBit = s.topFungicideBit;
+    const double infection = lc.infectionEfficiency, latentPeriod = lc.latentPeriod,
+                 infectiousPeriod = lc.infectiousPeriod, sporulationRate = lc.sporulationRate,
+                 deposition = lc.sporeDeposition, sporeDaily = lc.spores.dailySurvival,
+                 latentDaily = lc.latentLesions.dailySurvival, sporulatingDaily = lc.sporulatingLesions.dailySurvival;
+    const double* const inoculum = s.inoculumPerStep.data();
+    const double* const sporeFitness = s.subpopSporeSurvival.data();
+    const double* const lesionDevelopment = s.subpopLesionDevelopment.data();
+    const double* const sporulation = s.subpopSporulation.data();
 
     for (int step = 0; step < 10; ++step) {
         // a. Residue and its effects.
@@ -200,62 +209,82 @@ void simulateDay(Scenario& s) {
             if (step == 0) f.depositToday = 0.0;
         }
         // b.
-        s.lesionRoom = (lc.lesionLimit - lc.sporulatingLesions.total) / lc.lesionLimit;
-        if (s.lesionRoom < 0.0) s.lesionRoom = 0.0;
-        // c.
-        lc.spores.total = lc.latentLesions.total = lc.sporulatingLesions.total = 0.0;
-        // d. Each subpopulation.
+        double room = (lc.lesionLimit - lc.sporulatingLesions.total) / lc.lesionLimit;
+        if (room < 0.0) room = 0.0;
+        s.lesionRoom = room;
+        // c., d. Each subpopulation; the totals are summed in subpopulation order.
+        // The per-step factors of each tracked fungicide, sensitive and resistant.
+        double sporeFactor[4][2], lesionFactor[4][2], sporulationFactor[4][2];
+        for (int n = 0; n < tracked; ++n) {
+            const FungicideRecord& f = *F[n];
+            sporeFactor[n][0] = f.sporeSurvivalSensitive;
+            sporeFactor[n][1] = f.sporeSurvivalResistant;
+            lesionFactor[n][0] = 1.0 - f.lesionInhibitionSensitive;
+            lesionFactor[n][1] = 1.0 - f.lesionInhibitionResistant;
+            sporulationFactor[n][0] = 1.0 - f.sporulationInhibitionSensitive;
+            sporulationFactor[n][1] = 1.0 - f.sporulationInhibitionResistant;
+        }
+        const double susceptibility = s.plantSusceptibility;
+        double sporesTotal = 0.0, latentTotal = 0.0, sporulatingTotal = 0.0;
+        double removed = lc.removedLesions;
         for (int k = 0; k < count; ++k) {
             SubpopulationRow& A = lc.spores.rows[k];
             SubpopulationRow& B = lc.latentLesions.rows[k];
             SubpopulationRow& C = lc.sporulatingLesions.rows[k];
-            A.fungicideSurvival = 1.0;
-            B.fungicideFactor = 1.0;
-            C.fungicideFactor = 1.0;
+            double aSurvival = 1.0, bFactor = 1.0, cFactor = 1.0;
             for (int n = 0; n < tracked; ++n) {
-                const FungicideRecord& f = *F[n];
-                if (k & (s.topFungicideBit >> n)) {
-                    A.fungicideSurvival *= f.sporeSurvivalResistant;
-                    B.fungicideFactor *= 1.0 - f.lesionInhibitionResistant;
-                    C.fungicideFactor *= 1.0 - f.sporulationInhibitionResistant;
-                } else {
-                    A.fungicideSurvival *= f.sporeSurvivalSensitive;
-                    B.fungicideFactor *= 1.0 - f.lesionInhibitionSensitive;
-                    C.fungicideFactor *= 1.0 - f.sporulationInhibitionSensitive;
-                }
+                const int resistant = (k & (topBit >> n)) ? 1 : 0;
+                aSurvival *= sporeFactor[n][resistant];
+                bFactor *= lesionFactor[n][resistant];
+                cFactor *= sporulationFactor[n][resistant];
             }
-            A.flow = A.amount * lc.infectionEfficiency * s.plantSusceptibility;
-            B.flow = B.fungicideFactor * B.amount * s.subpopLesionDevelopment[k] * s.lesionRoom / lc.latentPeriod;
-            C.flow = C.fungicideFactor * C.amount * s.subpopSporulation[k] * lc.sporulationRate * lc.sporeDeposition;
-            A.survival = s.subpopSporeSurvival[k] * lc.spores.dailySurvival;
-            B.survival = lc.latentLesions.dailySurvival;
-            C.survival = lc.sporulatingLesions.dailySurvival;
+            double a = A.amount, b = B.amount, c = C.amount;
+            const double aFlow = a * infection * susceptibility;
+            const double bFlow = bFactor * b * lesionDevelopment[k] * room / latentPeriod;
+            const double cFlow = cFactor * c * sporulation[k] * sporulationRate * deposition;
+            const double aDaily = sporeFitness[k] * sporeDaily;
 
-            A.amount += kStep * ((k == 0 ? immigrants : 0.0) + C.flow - A.flow);
-            if (releasing) A.amount += s.inoculumPerStep[k];
-            B.amount += kStep * (A.flow - B.flow);
-            C.amount += kStep * B.flow;
+            a += kStep * ((k == 0 ? immigrants : 0.0) + cFlow - aFlow);
+            if (releasing) a += inoculum[k];
+            b += kStep * (aFlow - bFlow);
+            c += kStep * bFlow;
 
-            double D = kStep * (1.0 - A.survival * A.fungicideSurvival) * A.amount;
-            if (D >= A.amount) A.amount = 0.0; else A.amount -= D;
-            D = kStep * (1.0 - B.survival) * B.amount;
-            if (D >= B.amount) B.amount = 0.0; else B.amount -= D;
-            D = kStep * (1.0 - C.survival) / lc.infectiousPeriod * C.amount;
-            if (D >= C.amount) D = C.amount;
-            C.amount -= D;
-            lc.removedLesions += D;
+            double D = kStep * (1.0 - aDaily * aSurvival) * a;
+            if (D >= a) a = 0.0; else a -= D;
+            D = kStep * (1.0 - latentDaily) * b;
+            if (D >= b) b = 0.0; else b -= D;
+            D = kStep * (1.0 - sporulatingDaily) / infectiousPeriod * c;
+            if (D >= c) D = c;
+            c -= D;
+            removed += D;
 
-            lc.spores.total += A.amount;
-            lc.latentLesions.total += B.amount;
-            lc.sporulatingLesions.total += C.amount;
+            A.amount = a;
+            A.flow = aFlow;
+            A.fungicideSurvival = aSurvival;
+            A.survival = aDaily;
+            B.amount = b;
+            B.flow = bFlow;
+            B.fungicideFactor = bFactor;
+            B.survival = latentDaily;
+            C.amount = c;
+            C.flow = cFlow;
+            C.fungicideFactor = cFactor;
+            C.survival = sporulatingDaily;
+            sporesTotal += a;
+            latentTotal += b;
+            sporulatingTotal += c;
         }
+        lc.spores.total = sporesTotal;
+        lc.latentLesions.total = latentTotal;
+        lc.sporulatingLesions.total = sporulatingTotal;
+        lc.removedLesions = removed;
         // e. Resistance.
         for (int n = 0; n < tracked; ++n) {
-            const int bit = s.topFungicideBit >> n;
+            const int bit = topBit >> n;
             double P = 0.0;
             for (int k = 0; k < count; ++k)
                 if (k & bit) P += lc.sporulatingLesions.rows[k].amount;
-            P = lc.sporulatingLesions.total > 0.0 ? P / lc.sporulatingLesions.total * 100.0 : 0.0;
+            P = sporulatingTotal > 0.0 ? P / sporulatingTotal * 100.0 : 0.0;
             F[n]->resistancePercent = P > F[n]->mutationRate ? P : F[n]->mutationRate;
         }
         // f. Crop loss.
