@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -225,6 +226,13 @@ DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t siz
             return DecodeResult::Damaged;
         // The run continues by writing day record currentDay + 1.
         if (s.currentDay < 0 || s.currentDay > length) return DecodeResult::Damaged;
+        // The run step divides or multiplies the chart scales by ten until the
+        // day's values fit; a lesion divisor of zero or an infinite residue
+        // scale never fits. The program itself only writes finite scales, a
+        // residue scale of at least 0 and a lesion divisor of at least 1.
+        for (double v : s.residueScale)
+            if (!(std::isfinite(v) && v >= 0.0)) return DecodeResult::Damaged;
+        if (!(std::isfinite(s.lesionScale) && s.lesionScale > 0.0)) return DecodeResult::Damaged;
         // The profile cursor: the point of nextAnchorDay, else the last point.
         int index = 0;
         s.nextAnchor = static_cast<int>(s.anchors.size()) - 1;
