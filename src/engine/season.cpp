@@ -331,7 +331,9 @@ void runSeasonStep(Scenario& s) {
         const DayRecord& rec = s.dayRecords[static_cast<std::size_t>(s.currentDay) + 1];
         for (int i = 0; i < 4; ++i) {
             const double before = s.residueScale[i];
-            while (rec.residue[i] * s.residueScale[i] > 50.0 && s.residueScale[i] > 0.0) s.residueScale[i] /= 10.0;
+            while (rec.residue[i] * s.residueScale[i] > 50.0 && s.residueScale[i] > 0.0 &&
+                   std::isfinite(s.residueScale[i]))
+                s.residueScale[i] /= 10.0;
             if (s.residueScale[i] != before) {
                 scaleChanged = true;
                 ui(s).relabelResidueItem(s, i);
@@ -348,7 +350,7 @@ void runSeasonStep(Scenario& s) {
     } else if (last >= first) {
         for (int d = first; d <= last; ++d)
             while (s.dayRecords[static_cast<std::size_t>(d) + 1].lesions / s.lesionScale > 100.0 &&
-                   std::isfinite(s.lesionScale * 10.0))
+                   s.lesionScale > 0.0 && std::isfinite(s.lesionScale * 10.0))
                 s.lesionScale *= 10.0;
         ui(s).drawStretch(s, first, last);
     }

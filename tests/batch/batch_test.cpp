@@ -98,3 +98,83 @@ TEST_F(Batch, EpidemicOutOfControlStopsWithStatus3) {
     EXPECT_EQ(lines(r.out).size(), 2u);
     EXPECT_EQ(lines(readFile(path("e.csv"))).size(), 1u + 2 * 140);
 }
+
+namespace {
+
+// The years listed by the last long-term summary of a report.
+std::vector<int> summaryYears(const std::string& report) {
+    const auto at = report.rfind("LONG TERM SUMMARY:");
+    std::vector<int> years;
+    if (at == std::string::npos) return years;
+    for (const auto& line : lines(report.substr(at))) {
+        if (line.size() > 6 && line[0] == ' ' && std::isdigit(static_cast<unsigned char>(line[2])) &&
+            line.substr(3, 3) == "   ")
+            years.push_back(std::stoi(line.substr(0, 3)));
+    }
+    return years;
+}
+
+}  // namespace
+
+TEST_F(Batch, ContinuesFromASavedScenarioWithItsReport) {
+    const BatchResult first =
+        runBatch({"--years", "3", "--select", "2,4", "--log", path("r.txt"), "--save", path("s.ssn")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(summaryYears(readFile(path("r.txt"))), (std::vector<int>{1, 2, 3}));
+    const BatchResult second = runBatch({"--years", "2", "--log", path("r2.txt"), path("s.ssn")});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out.rfind("Year 4: ", 0), 0u);
+    const std::string report = readFile(path("r2.txt"));
+    EXPECT_EQ(summaryYears(report), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_NE(report.find("Selected fungicides are Dicarboximide and Sterol-inhibitor.\r\n"), std::string::npos);
+}
+
+TEST_F(Batch, AMidSeasonFileGoesOnExactlyWhereItStopped) {
+    ASSERT_EQ(runBatch({"--select", "1,3", "--csv", path("whole.csv")}).status, 0);
+    const BatchResult part = runBatch({"--select", "1,3", "--to-day", "50", "--save", path("m.ssn")});
+    ASSERT_EQ(part.status, 0) << part.err;
+    EXPECT_TRUE(part.out.empty());
+    const BatchResult rest = runBatch({"--csv", path("rest.csv"), "--log", path("rest.txt"), path("m.ssn")});
+    ASSERT_EQ(rest.status, 0) << rest.err;
+    const auto whole = lines(readFile(path("whole.csv")));
+    const auto tail = lines(readFile(path("rest.csv")));
+    ASSERT_EQ(tail.size(), 1u + 90);
+    for (int i = 1; i <= 90; ++i) EXPECT_EQ(tail[i], whole[50 + i]);
+    // The report of the continued season still starts at its first day.
+    const std::string report = readFile(path("rest.txt"));
+    EXPECT_NE(report.find("   June 1 "), std::string::npos);
+    EXPECT_NE(report.find("YEAR 1 PROFIT/LOSS"), std::string::npos);
+}
+
+TEST_F(Batch, UnreadableScenariosAndRefusedOptions) {
+    const BatchResult missing = runBatch({path("nothing.ssn")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "Cannot open file " + path("nothing.ssn") + "\n");
+
+    std::ofstream(path("junk.ssn")) << "not a saved season";
+    const BatchResult junk = runBatch({path("junk.ssn")});
+    EXPECT_EQ(junk.status, 2);
+    EXPECT_EQ(junk.err, path("junk.ssn") + " is not a Sporavel document.\n");
+
+    ASSERT_EQ(runBatch({"--select", "3", "--to-day", "20", "--save", path("m.ssn")}).status, 0);
+    const BatchResult select = runBatch({"--select", "1", path("m.ssn")});
+    EXPECT_EQ(select.status, 2);
+    EXPECT_NE(select.err.find("season in progress"), std::string::npos);
+}
+
+TEST_F(Batch, SavesAfterAnEpidemicOutOfControl) {
+    const BatchResult r = runBatch({"--years", "5", "--save", path("lost.ssn")});
+    EXPECT_EQ(r.status, 3);
+    const BatchResult again = runBatch({path("lost.ssn")});  // Run/Continue starts again at year 1
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.err.find("Can't continue from last season. Restarting at year 1."), std::string::npos);
+    EXPECT_EQ(again.out.rfind("Year 1: ", 0), 0u);
+}
+
+TEST_F(Batch, AReportThatCannotBeWrittenIsNotSilent) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const BatchResult r = runBatch({"--log", "/dev/full", "--select", "3"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(lines(r.out).size(), 1u);  // the season still ran
+    EXPECT_NE(r.err.find("Cannot write the report to /dev/full"), std::string::npos);
+}
