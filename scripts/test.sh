@@ -1,12 +1,10 @@
 #!/bin/bash
-# Builds Sporavel and runs every test: the unit tests, then the saved season
-# file reader under the fuzzer for a bounded time (FUZZ_SECONDS, default 60).
+# Builds Sporavel and runs every test: the saved season file reader under the
+# fuzzer for a bounded time (FUZZ_SECONDS, default 60), then the unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSPORAVEL_BUILD_TESTS=ON -DSPORAVEL_BUILD_BENCHMARKS=ON
 cmake --build build -j"$(nproc)"
+bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-if [ -f fuzz/run.sh ]; then
-  bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
-fi
