@@ -130,7 +130,8 @@ TEST_F(Batch, ContinuesFromASavedScenarioWithItsReport) {
 }
 
 TEST_F(Batch, AMidSeasonFileGoesOnExactlyWhereItStopped) {
-    ASSERT_EQ(runBatch({"--select", "1,3", "--csv", path("whole.csv")}).status, 0);
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);  // the same banner in both reports
+    ASSERT_EQ(runBatch({"--select", "1,3", "--csv", path("whole.csv"), "--log", path("whole.txt")}).status, 0);
     const BatchResult part = runBatch({"--select", "1,3", "--to-day", "50", "--save", path("m.ssn")});
     ASSERT_EQ(part.status, 0) << part.err;
     EXPECT_TRUE(part.out.empty());
@@ -140,10 +141,12 @@ TEST_F(Batch, AMidSeasonFileGoesOnExactlyWhereItStopped) {
     const auto tail = lines(readFile(path("rest.csv")));
     ASSERT_EQ(tail.size(), 1u + 90);
     for (int i = 1; i <= 90; ++i) EXPECT_EQ(tail[i], whole[50 + i]);
-    // The report of the continued season still starts at its first day.
+    // The report of the continued season, whose header brings the rows
+    // simulated before the save, is the report of the uninterrupted season.
     const std::string report = readFile(path("rest.txt"));
-    EXPECT_NE(report.find("   June 1 "), std::string::npos);
     EXPECT_NE(report.find("YEAR 1 PROFIT/LOSS"), std::string::npos);
+    EXPECT_EQ(report, readFile(path("whole.txt")));
+    unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST_F(Batch, UnreadableScenariosAndRefusedOptions) {
