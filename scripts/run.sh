@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSPORAVEL_BUILD_TESTS=OFF -DSPORAVEL_BUILD_BENCHMARKS=OFF
 cmake --build build -j"$(nproc)" --target sporavel-batch
-if [ $# -eq 0 ]; then set -- --years 5 --select 3; fi
+if [ $# -eq 0 ]; then set -- --years 5 --select 3,1; fi
 exec ./build/src/sporavel-batch "$@"
