@@ -31,10 +31,15 @@ status=0
   -max_len=32768 \
   -timeout=10 \
   -print_final_stats=1 \
+  -print_funcs=0 \
   -artifact_prefix="$BUILD/fuzz/artifacts/" \
-  "$WORK/corpus" || status=$?
+  "$WORK/corpus" > "$WORK/fuzz.log" 2>&1 || status=$?
 
 if [ "$status" -ne 0 ]; then
+  tail -n 80 "$WORK/fuzz.log" >&2
   echo "season_file_fuzz: finding (exit $status); see $BUILD/fuzz/artifacts/" >&2
+else
+  grep -E '^(Done|stat::)' "$WORK/fuzz.log" || true
+  echo "season_file_fuzz: no finding in ${SECS} s"
 fi
 exit "$status"
