@@ -68,7 +68,7 @@ TEST_F(Season, ProfileTooShortStopsTheSetUp) {
     runContinue(s);
     EXPECT_EQ(s.seasonInProgress, 0);
     ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0], "Susceptibility Profile is too short for season.");
+    EXPECT_EQ(recorder.messages[0].text, "Susceptibility Profile is too short for season.");
     EXPECT_EQ(recorder.profileEditorOpened, 1);
     EXPECT_EQ(s.year, 1);  // the next Run counts one year more
     s.anchors.back().day = 140;  // exactly the season's length is accepted
@@ -203,7 +203,7 @@ TEST_P(CarryOver, NextInoculumAndTheEpidemicLimit) {
     EXPECT_EQ(s.nextSeasonInoculum, c.nextInoculum);
     if (c.outOfControl) {
         ASSERT_EQ(recorder.messages.size(), 1u);
-        EXPECT_EQ(recorder.messages[0], "Epidemic out of control:\nFurther seasons impossible.");
+        EXPECT_EQ(recorder.messages[0].text, "Epidemic out of control:\nFurther seasons impossible.");
         EXPECT_EQ(s.summaries.front().year, 0);  // the year's summary stays empty
         EXPECT_EQ(recorder.menuRefreshes, refreshes);
     } else {
@@ -256,7 +256,7 @@ TEST_F(Season, RunAfterAnEpidemicOutOfControlStartsAgainAtYearOne) {
     recorder.messages.clear();
     runContinue(s);
     ASSERT_FALSE(recorder.messages.empty());
-    EXPECT_EQ(recorder.messages[0], "Can't continue from last season.\n\nRestarting at year 1.");
+    EXPECT_EQ(recorder.messages[0].text, "Can't continue from last season.\n\nRestarting at year 1.");
     EXPECT_EQ(s.cannotContinue, 0);
     EXPECT_EQ(s.year, 1);
     EXPECT_EQ(s.lifeCycle.lesionLimit, 15000000.0);  // the built-in defaults again

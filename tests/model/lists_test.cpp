@@ -8,22 +8,13 @@
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
+#include "support/test_support.h"
 
 using namespace sporavel;
+using sporavel::testing::RecordingUi;
+using sporavel::testing::setSchedule;
 
 namespace {
-
-struct RecordingUi : UserInterface {
-    std::vector<std::string> messages;
-    void message(const std::string& text, const std::string&, MessageIcon) override { messages.push_back(text); }
-};
-
-void setSchedule(Scenario& s, int f, std::vector<std::pair<int, double>> entries) {
-    s.fungicides[f].schedule.fill(ScheduleEntry{});
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        s.fungicides[f].schedule[i] = {static_cast<std::int16_t>(entries[i].first), entries[i].second};
-    normalizeSchedule(s, f);
-}
 
 std::vector<std::pair<int, double>> scheduled(const Scenario& s, int f) {
     std::vector<std::pair<int, double>> out;
@@ -91,7 +82,7 @@ TEST_F(Lists, AddApplicationRefusals) {
     EXPECT_FALSE(addApplication(s, 3, 7, 1.0));
     EXPECT_EQ(scheduled(s, 3), full);
     ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0],
+    EXPECT_EQ(recorder.messages[0].text,
               "You have already scheduled\n20 applications of Benzimidazole.\nNo more applications can be\n"
               "added to the schedule.");
 }

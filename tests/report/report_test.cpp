@@ -19,11 +19,13 @@
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "report/log.h"
+#include "support/test_support.h"
 
 namespace sporavel {
 namespace {
 
 using report::DateTimeText;
+using sporavel::testing::RecordingUi;
 using report::DayRowText;
 using report::FungicideCharacteristicsText;
 using report::HeaderText;
@@ -596,16 +598,6 @@ TEST(ReportSummary, LongTermSummaryListsTheYearsOldestFirst) {
 // ---------------------------------------------------------------------------
 // The log file
 
-class RecordingUi : public UserInterface {
-public:
-    int failures = 0;
-    std::string path;
-    void logWriteFailed(Scenario&, const std::string& p) override {
-        ++failures;
-        path = p;
-    }
-};
-
 class LogFile : public ::testing::Test {
 protected:
     std::filesystem::path dir;
@@ -800,8 +792,8 @@ TEST_F(LogFile, AFailingLogIsReportedOnceAndTheSeasonRunsOn) {
         EXPECT_EQ(s.seasonFinished, 1);
         EXPECT_TRUE(s.log.active);
         EXPECT_TRUE(s.log.writeFailed);
-        EXPECT_EQ(recorder.failures, 1);
-        EXPECT_EQ(recorder.path, path);
+        EXPECT_EQ(recorder.logFailures, 1);
+        EXPECT_EQ(recorder.logPath, path);
         report::StopLog(s);
     }
 }

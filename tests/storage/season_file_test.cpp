@@ -24,36 +24,18 @@
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "storage/season_file.h"
+#include "support/test_support.h"
 
 using namespace sporavel;
 using namespace sporavel::storage;
+using sporavel::testing::Message;
+using sporavel::testing::RecordingUi;
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
 // --- Fixtures ---------------------------------------------------------------
-
-struct Message {
-    std::string text, caption;
-    MessageIcon icon;
-};
-
-// Records what the core tells the user interface.
-class RecordingUi : public UserInterface {
-public:
-    std::vector<Message> messages;
-    std::vector<std::string> events;
-
-    void message(const std::string& text, const std::string& caption, MessageIcon icon) override {
-        messages.push_back({text, caption, icon});
-    }
-    void refreshViewMenu(Scenario&) override { events.push_back("view menu"); }
-    void refreshMenuState(Scenario&) override { events.push_back("menu state"); }
-    void relabelResidueItem(Scenario&, int slot) override { events.push_back("relabel " + std::to_string(slot)); }
-    void setTitle(Scenario&, const std::string& title) override { events.push_back("title " + title); }
-    void repaint(Scenario&) override { events.push_back("repaint"); }
-};
 
 class TempDir {
 public:

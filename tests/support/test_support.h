@@ -1,0 +1,63 @@
+// What the tests of the core share: a user interface that records what the
+// core tells it, and a way to write a spray schedule.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/lists.h"
+#include "model/scenario.h"
+#include "model/user_interface.h"
+
+namespace sporavel::testing {
+
+struct Message {
+    std::string text, caption;
+    MessageIcon icon;
+};
+
+class RecordingUi : public UserInterface {
+public:
+    std::vector<Message> messages;
+    std::vector<std::string> events;  // menu, title and repaint calls in order
+    int profileEditorOpened = 0;
+    int repaints = 0;
+    int stretches = 0;
+    int menuRefreshes = 0;
+    int logFailures = 0;
+    std::string logPath;
+    bool changeBetweenSeasons = false;  // the answer between seasons
+
+    void message(const std::string& text, const std::string& caption, MessageIcon icon) override {
+        messages.push_back({text, caption, icon});
+    }
+    void refreshViewMenu(Scenario&) override { events.push_back("view menu"); }
+    void refreshMenuState(Scenario&) override {
+        ++menuRefreshes;
+        events.push_back("menu state");
+    }
+    void relabelResidueItem(Scenario&, int slot) override { events.push_back("relabel " + std::to_string(slot)); }
+    void setTitle(Scenario&, const std::string& title) override { events.push_back("title " + title); }
+    void repaint(Scenario&) override {
+        ++repaints;
+        events.push_back("repaint");
+    }
+    void drawStretch(Scenario&, int, int) override { ++stretches; }
+    void openProfileEditor(Scenario&) override { ++profileEditorOpened; }
+    bool askChangeBetweenSeasons(Scenario&) override { return changeBetweenSeasons; }
+    void logWriteFailed(Scenario&, const std::string& path) override {
+        ++logFailures;
+        logPath = path;
+    }
+};
+
+// Replaces fungicide f's schedule by (day, dose) entries, normalised.
+inline void setSchedule(Scenario& s, int f, const std::vector<std::pair<int, double>>& entries) {
+    s.fungicides[f].schedule.fill(ScheduleEntry{});
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        s.fungicides[f].schedule[i] = {static_cast<std::int16_t>(entries[i].first), entries[i].second};
+    normalizeSchedule(s, f);
+}
+
+}  // namespace sporavel::testing
