@@ -371,7 +371,7 @@ bool runSweep(const Scenario& base, const SweepOptions& o, std::ostream& out, st
 
     // Chunks keep memory bounded; within a chunk the threads take
     // combinations one at a time and the lines are written in order after it.
-    const std::size_t chunk = 4096;
+    const std::size_t chunk = 512;
     const int jobs = std::max(1, o.jobs);
     const auto started = std::chrono::steady_clock::now();
     auto lastReport = started;
