@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -371,7 +372,9 @@ namespace {
 enum class ReadResult { Ok, CannotOpen, TooLarge };
 
 ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // Closed on every way out, a failed allocation included.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::FILE* f = file.get();
     if (!f) return ReadResult::CannotOpen;
     ReadResult result = ReadResult::Ok;
     std::uint8_t chunk[65536];
@@ -389,7 +392,6 @@ ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
             break;
         }
     }
-    std::fclose(f);
     return result;
 }
 

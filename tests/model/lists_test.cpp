@@ -8,11 +8,13 @@
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
+#include "support/allocator.h"
 #include "support/test_support.h"
 
 using namespace sporavel;
 using sporavel::testing::RecordingUi;
 using sporavel::testing::setSchedule;
+using sporavel::testing::FailAllocations;
 
 namespace {
 
@@ -198,4 +200,23 @@ TEST(Truncation, ChartCoordinatesSaturate) {
     EXPECT_EQ(truncToInt16(1e9), 32767);
     EXPECT_EQ(truncToInt16(-1e9), -32768);
     EXPECT_EQ(truncToInt16(std::nan("")), 0);
+}
+
+TEST_F(Lists, CreatingARecordWithoutMemoryReportsItAndLeavesTheListAsItWas) {
+    // A list node holds the record and two links.
+    {
+        FailAllocations fail(sizeof(AnchorRecord) + 2 * sizeof(void*));
+        EXPECT_FALSE(createAnchor(s, 30, 50.0, std::prev(s.anchors.end())));
+    }
+    {
+        FailAllocations fail(sizeof(SprayRecord) + 2 * sizeof(void*));
+        EXPECT_FALSE(createSprayRecord(s, 12, s.sprayList.end()));
+    }
+    EXPECT_EQ(s.anchors.size(), 2u);
+    EXPECT_TRUE(s.sprayList.empty());
+    ASSERT_EQ(recorder.messages.size(), 2u);
+    EXPECT_EQ(recorder.messages[0].text, "Insufficient memory; can't create anchor point.");
+    EXPECT_EQ(recorder.messages[0].caption, " Sporavel ");
+    EXPECT_EQ(recorder.messages[1].text, "Insufficient memory; can't create spray nozzle.");
+    EXPECT_EQ(recorder.messages[1].caption, "Sporavel");
 }

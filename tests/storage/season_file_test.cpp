@@ -24,6 +24,7 @@
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "storage/season_file.h"
+#include "support/allocator.h"
 #include "support/test_support.h"
 
 using namespace sporavel;
@@ -694,3 +695,46 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         StartupCase{"NothingToLoad", {}, {}, "", false, 99, "before", {}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST(SavedSeasonMemory, ALoadWithoutMemoryIsReportedAndChangesNothing) {
+    TempDir dir;
+    RecordingUi u;
+    Scenario saved;
+    resetToBuiltInDefaults(saved);
+    saved.seasonLength = 999;
+    saved.anchors.back().day = 999;
+    selectFungicides(saved, 1, 3);
+    runContinue(saved);
+    saved.targetDay = 10;
+    runSeasonStep(saved);
+    const fs::path file = dir.path / "LONG.SSN";
+    ASSERT_TRUE(SaveSeason(saved, file.string()));
+
+    Scenario open;
+    resetToBuiltInDefaults(open);
+    open.ui = &u;
+    const Bytes before = EncodeSeason(open);
+    struct Case {
+        std::size_t size;
+        const char* text;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {1000 * sizeof(DayRecord), "Insufficient memory to load file.\nOperation aborted.\n", "Sporavel"},
+        {65536, "Insufficient memory; can't load file.", " Sporavel "},  // the first block read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        u.messages.clear();
+        {
+            sporavel::testing::FailAllocations fail(c.size);
+            EXPECT_FALSE(LoadSeason(open, file.string(), file.string()));
+        }
+        ASSERT_EQ(u.messages.size(), 1u);
+        EXPECT_EQ(u.messages[0].text, c.text);
+        EXPECT_EQ(u.messages[0].caption, c.caption);
+        EXPECT_EQ(EncodeSeason(open), before);
+    }
+    EXPECT_TRUE(LoadSeason(open, file.string(), file.string()));  // with memory it loads
+    EXPECT_EQ(open.seasonLength, 999);
+}
