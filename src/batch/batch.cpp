@@ -315,14 +315,20 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         resetToBuiltInDefaults(s);
     }
 
+    // The selection and the subpopulations are set up when a season starts;
+    // changing them in the middle of one would mix up its subpopulations.
+    Scenario chosen = s;
+    if (o.select) selectFungicides(chosen, o.select->first, o.select->second);
+    if (o.subpops) chosen.subpopulationMode = *o.subpops == 16 ? 1 : 0;
     const bool running = s.seasonInProgress && !s.seasonFinished;
-    if (running && (o.select || o.subpops)) {
+    if (running && (chosen.selectedFungicides != s.selectedFungicides ||
+                    chosen.subpopulationMode != s.subpopulationMode)) {
         err << "sporavel-batch: " << o.scenario
-            << " holds a season in progress; --select and --subpops apply only between seasons\n";
+            << " holds a season in progress; --select and --subpops can change only between seasons\n";
         return kBadInput;
     }
-    if (o.select) selectFungicides(s, o.select->first, o.select->second);
-    if (o.subpops) s.subpopulationMode = *o.subpops == 16 ? 1 : 0;
+    s.selectedFungicides = chosen.selectedFungicides;
+    s.subpopulationMode = chosen.subpopulationMode;
 
     if (o.sweeping()) return sweep(s, o, out, err, errIsTerminal);
 

@@ -160,9 +160,12 @@ TEST_F(Batch, UnreadableScenariosAndRefusedOptions) {
     EXPECT_EQ(junk.err, path("junk.ssn") + " is not a Sporavel document.\n");
 
     ASSERT_EQ(runBatch({"--select", "3", "--to-day", "20", "--save", path("m.ssn")}).status, 0);
-    const BatchResult select = runBatch({"--select", "1", path("m.ssn")});
-    EXPECT_EQ(select.status, 2);
-    EXPECT_NE(select.err.find("season in progress"), std::string::npos);
+    for (const auto& option : std::vector<std::vector<std::string>>{{"--select", "1"}, {"--subpops", "16"}}) {
+        const BatchResult change = runBatch({option[0], option[1], path("m.ssn")});
+        EXPECT_EQ(change.status, 2);
+        EXPECT_NE(change.err.find("season in progress"), std::string::npos);
+    }
+    EXPECT_EQ(runBatch({"--select", "3,0", "--subpops", "4", path("m.ssn")}).status, 0);  // no change
 }
 
 TEST_F(Batch, SavesAfterAnEpidemicOutOfControl) {
