@@ -271,16 +271,15 @@ std::string formatDuration(double seconds) {
 }  // namespace
 
 std::string validSweepNames() {
-    std::string names;
-    std::string line = "  ";
+    std::string names, line;
     for (const auto& p : parameters()) {
-        if (line.size() + p.name.size() + 1 > 78) {
-            names += line + "\n";
-            line = "  ";
+        if (!line.empty() && line.size() + 1 + p.name.size() > 74) {
+            names += "    " + line + "\n";
+            line.clear();
         }
-        line += p.name + " ";
+        line += (line.empty() ? "" : " ") + p.name;
     }
-    return names + line + "\n";
+    return names + "    " + line + "\n";
 }
 
 std::string parseVariation(const std::string& argument, Variation& out) {
