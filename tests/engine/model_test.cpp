@@ -10,12 +10,8 @@ using namespace sporavel::testing;
 
 namespace {
 
-class DailyModel : public ::testing::Test {
+class DailyModel : public DefaultScenarioTest {
 protected:
-    void SetUp() override {
-        resetToBuiltInDefaults(s);
-        s.ui = &recorder;
-    }
     // Sets the season up and simulates days 0 .. days-1.
     void simulate(int days) {
         runContinue(s);
@@ -24,8 +20,6 @@ protected:
         runSeasonStep(s);
     }
     double sporesTotal() const { return s.lifeCycle.spores.total; }
-    Scenario s;
-    RecordingUi recorder;
 };
 
 }  // namespace

@@ -8,15 +8,7 @@ using namespace sporavel::testing;
 
 namespace {
 
-class Season : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resetToBuiltInDefaults(s);
-        s.ui = &recorder;
-    }
-    Scenario s;
-    RecordingUi recorder;
-};
+using Season = sporavel::testing::DefaultScenarioTest;
 
 }  // namespace
 

@@ -25,15 +25,7 @@ std::vector<std::pair<int, double>> scheduled(const Scenario& s, int f) {
     return out;
 }
 
-class Lists : public ::testing::Test {
-protected:
-    void SetUp() override {
-        resetToBuiltInDefaults(s);
-        s.ui = &recorder;
-    }
-    Scenario s;
-    RecordingUi recorder;
-};
+using Lists = sporavel::testing::DefaultScenarioTest;
 
 }  // namespace
 

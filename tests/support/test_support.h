@@ -1,11 +1,15 @@
 // What the tests of the core share: a user interface that records what the
-// core tells it, and a way to write a spray schedule.
+// core tells it, a fixture on the default scenario and a way to write a spray
+// schedule.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/defaults.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
@@ -50,6 +54,17 @@ public:
         ++logFailures;
         logPath = path;
     }
+};
+
+// A test on the built-in default scenario, whose user interface records.
+class DefaultScenarioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetToBuiltInDefaults(s);
+        s.ui = &recorder;
+    }
+    Scenario s;
+    RecordingUi recorder;
 };
 
 // Replaces fungicide f's schedule by (day, dose) entries, normalised.
