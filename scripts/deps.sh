@@ -1,7 +1,11 @@
 #!/bin/bash
 # Installs the Debian packages the build needs, when any is missing.
+# With the argument "test", also those the tests need.
 set -euo pipefail
-packages=(g++ make cmake libgtest-dev libbenchmark-dev clang libclang-rt-14-dev)
+packages=(g++ make cmake libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core)
+if [ "${1:-}" = test ]; then
+  packages+=(clang libclang-rt-14-dev desktop-file-utils xvfb xauth xdotool imagemagick)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

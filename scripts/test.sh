@@ -3,7 +3,7 @@
 # fuzzer for a bounded time (FUZZ_SECONDS, default 60), then the unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSPORAVEL_BUILD_TESTS=ON -DSPORAVEL_BUILD_BENCHMARKS=ON
 cmake --build build -j"$(nproc)"
 bash fuzz/run.sh "${FUZZ_SECONDS:-60}"

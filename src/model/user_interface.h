@@ -21,6 +21,12 @@ public:
     virtual void refreshMenuState(Scenario&) {}
     virtual void refreshViewMenu(Scenario&) {}
     virtual void relabelResidueItem(Scenario&, int /*slot*/) {}
+    // After a load of a season in progress: the Lesions item shows the loaded
+    // divisor ("Lesions (%-1.0lfs)" above 1.0, else "Lesions").
+    virtual void relabelLesionItem(Scenario&) {}
+    // A load replaced the whole scenario (its lists included): drop every
+    // reference into the old one. Called before the menus are refreshed.
+    virtual void scenarioReplaced(Scenario&) {}
     // The spray list was rebuilt from the schedules.
     virtual void sprayListRebuilt(Scenario&) {}
     // Days first..last (0-based) were simulated: draw their stretch of every curve.

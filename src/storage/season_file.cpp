@@ -399,8 +399,10 @@ void refreshAfterLoad(Scenario& s) {
     UserInterface& u = ui(s);
     u.refreshViewMenu(s);
     u.refreshMenuState(s);
-    if (s.seasonInProgress)
+    if (s.seasonInProgress) {
         for (int i = 0; i < 4; ++i) u.relabelResidueItem(s, i);
+        u.relabelLesionItem(s);
+    }
     u.setTitle(s, "Sporavel - " + s.documentName);
     if (!s.seasonInProgress)
         s.baseHelpContext = s.year == 1 ? 316 : 318;
@@ -452,6 +454,7 @@ bool LoadSeason(Scenario& s, const std::string& resolvedPath, const std::string&
         s = std::move(fresh);
         s.ui = keepUi;
         s.log = std::move(keepLog);
+        u.scenarioReplaced(s);
     } catch (const std::bad_alloc&) {
         u.message("Insufficient memory; can't load file.", " Sporavel ", MessageIcon::Stop);
         return false;

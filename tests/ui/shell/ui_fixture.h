@@ -1,0 +1,115 @@
+// What the desktop program's tests share: prompts answered from a script, a
+// main window on the default scenario in a private working folder, and key
+// presses through the program's keyboard hook.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/defaults.h"
+#include "model/scenario.h"
+#include "ui/shell/chart_widget.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/key_hook.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/prompts.h"
+
+namespace sporavel::testing {
+
+struct Shown {
+    QString text, caption;
+    MessageIcon icon;
+};
+
+// Answers questions and file dialogs from queues; records what was shown.
+class ScriptedPrompts : public desktop::Prompts {
+public:
+    std::vector<Shown> messages;
+    std::vector<QString> questions;
+    std::deque<QMessageBox::StandardButton> answers;  // an empty queue answers No
+    std::deque<std::optional<QString>> files;         // an empty queue cancels
+    std::vector<desktop::FileKind> fileDialogs;
+    std::vector<QString> proposals;
+    std::vector<int> helpContextInDialog;  // the help topic while a file dialog was open
+    Scenario* scenario = nullptr;
+
+    void message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
+        messages.push_back({text, caption, icon});
+    }
+    QMessageBox::StandardButton ask(QWidget*, const QString& text, const QString&, QMessageBox::StandardButtons,
+                                    QMessageBox::StandardButton) override {
+        questions.push_back(text);
+        if (answers.empty()) return QMessageBox::No;
+        const auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<QString> chooseFile(QWidget*, desktop::FileKind kind, const QString& proposed) override {
+        fileDialogs.push_back(kind);
+        proposals.push_back(proposed);
+        if (scenario) helpContextInDialog.push_back(scenario->helpContext);
+        if (files.empty()) return std::nullopt;
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // 1600 x 1000: two pixels for five chart units across and down.
+    static desktop::ScreenMetrics metrics() { return {1600, 1000, 7, 16}; }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        prompts.scenario = &s;
+        window = std::make_unique<desktop::MainWindow>(s, metrics(), prompts);
+        hook = std::make_unique<desktop::KeyHook>(*window);
+        qApp->installEventFilter(hook.get());
+        resetToBuiltInDefaults(s);
+        window->resize(1200, 760);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(hook.get());
+        hook.reset();
+        window.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    void command(int id) {
+        window->command(id);
+        QApplication::processEvents();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window.get(), k, mods);
+        QApplication::processEvents();
+    }
+    QString itemText(int id) { return window->action(id)->text(); }
+    bool enabled(int id) { return window->action(id)->isEnabled(); }
+    std::string path(const char* name) { return QDir(dir.path()).filePath(name).toStdString(); }
+    QImage chartImage() { return window->chart()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    QTemporaryDir dir;
+    QString previousDir;
+    Scenario s;
+    ScriptedPrompts prompts;
+    std::unique_ptr<desktop::MainWindow> window;
+    std::unique_ptr<desktop::KeyHook> hook;
+};
+
+}  // namespace sporavel::testing
