@@ -61,6 +61,19 @@ keys alt+f x          # Exit: nothing unsaved, no question
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then log "still running"; kill "$pid"; exit 1; fi
 wait "$pid"
+
+# A file named on the command line that is not there: the message box first,
+# then STARTUP.SSN from the working folder.
+cp start.SSN STARTUP.SSN
+"$SPORAVEL" --no-about nowhere.SSN >> sporavel.out 2>&1 &
+pid=$!
+focus "^Sporavel$"
+keys Return
+focus "^Sporavel - STARTUP.SSN$"
+log "fell back to STARTUP.SSN"
+keys alt+f x
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then log "still running"; kill "$pid"; exit 1; fi
 DRIVE
 
 status=0

@@ -3,6 +3,7 @@
 // question and context help.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
@@ -374,4 +375,110 @@ TEST_F(MainWindowTest, MissingCommandLineFileFallsBackToTheStartupFile) {
     EXPECT_TRUE(storage::OpenStartupScenario(s, "nowhere.SSN", ""));
     EXPECT_EQ(s.seasonLength, 91);
     EXPECT_EQ(window->windowTitle(), "Sporavel - STARTUP.SSN");
+}
+
+TEST_F(MainWindowTest, LoadedSeasonRelabelsTheScaledItems) {
+    command(cmd::Run);
+    for (int i = 0; i < 5; ++i) key(Qt::Key_Plus);
+    s.residueScale[0] = 10.0;
+    s.lesionScale = 100.0;
+    prompts.files = {QString::fromStdString(path("scaled.SSN"))};
+    command(cmd::SaveAs);
+    prompts.answers = {No};
+    command(cmd::New);
+    EXPECT_EQ(itemText(123), "Dithiocarbamate Residue");
+    prompts.files = {QString::fromStdString(path("scaled.SSN"))};
+    command(cmd::Open);
+    EXPECT_EQ(itemText(123), "Dithiocarbamate Residue (x 10)");
+    EXPECT_EQ(itemText(131), "Lesions (100s)");
+    EXPECT_EQ(s.baseHelpContext, 317);
+}
+
+TEST_F(MainWindowTest, KeysScrollTheChartByWeeks) {
+    command(cmd::Run);
+    auto* chart = window->chart();
+    ASSERT_GT(window->weekBar()->maximum(), 1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(chart->scrollWeek(), 1);
+    EXPECT_EQ(window->weekBar()->value(), 1);
+    key(Qt::Key_Up);
+    key(Qt::Key_Down);
+    EXPECT_EQ(chart->scrollWeek(), 1);
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(chart->scrollWeek(), window->weekBar()->maximum());
+    key(Qt::Key_Left);
+    EXPECT_EQ(chart->scrollWeek(), window->weekBar()->maximum() - 1);
+    key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(chart->scrollWeek(), 0);
+    // Keys do nothing to the season before Run.
+    command(cmd::New);
+    key(Qt::Key_End);
+    EXPECT_FALSE(s.seasonInProgress);
+}
+
+TEST_F(MainWindowTest, HighlightedMenuItemIsTheHelpTopic) {
+    QMenu* file = window->popup(0);
+    emit file->hovered(window->action(cmd::SaveAs));
+    EXPECT_EQ(s.helpContext, 105);
+    key(Qt::Key_F1);
+    EXPECT_EQ(window->helpWindow()->topic(), 105);
+    emit file->aboutToHide();
+    EXPECT_EQ(s.helpContext, 316);
+}
+
+// --- The file dialogs themselves ---------------------------------------------------
+
+namespace {
+
+// Real file dialogs; only the replace question is answered from a script.
+class DialogPrompts : public Prompts {
+public:
+    std::vector<QString> questions, captions;
+    std::deque<QMessageBox::StandardButton> answers;
+    QMessageBox::StandardButton ask(QWidget*, const QString& text, const QString& caption,
+                                    QMessageBox::StandardButtons, QMessageBox::StandardButton) override {
+        questions.push_back(text);
+        captions.push_back(caption);
+        const auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, SaveDialogAsksBeforeReplacingAndCreatesNothing) {
+    std::ofstream(path("x.SSN")) << "old";
+    DialogPrompts dialogs;
+    dialogs.answers = {No, Yes};
+    bool stayedOpen = false;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->text(), "YEAR_1.SSN");  // the proposed name with its extension
+        name->setText("x.SSN");
+        dialog->accept();  // No: the dialog stays open
+        stayedOpen = dialog->isVisible();
+        dialog->accept();  // Yes
+    });
+    const auto chosen = dialogs.chooseFile(window.get(), FileKind::SaveSeason, "YEAR_1");
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, QDir(dir.path()).filePath("x.SSN"));
+    EXPECT_EQ(dialogs.questions, (std::vector<QString>{"Replace existing x.SSN?", "Replace existing x.SSN?"}));
+    EXPECT_EQ(dialogs.captions[0], " Sporavel ");
+    EXPECT_EQ(readFile(path("x.SSN")), "old");
+}
+
+TEST_F(MainWindowTest, OpenTakesANameWithoutItsExtension) {
+    std::ofstream(path("season.SSN")) << "x";
+    EXPECT_EQ(existingSeasonFile("season"), QDir(dir.path()).filePath("season.SSN"));
+    EXPECT_EQ(existingSeasonFile("season.SSN"), QDir(dir.path()).filePath("season.SSN"));
+    EXPECT_FALSE(existingSeasonFile("other"));
+    EXPECT_FALSE(existingSeasonFile("."));  // a folder is no file
+    EXPECT_EQ(proposedFileName("", FileKind::SaveSeason), ".SSN");
+    EXPECT_EQ(proposedFileName("YEAR_2", FileKind::SaveSeason), "YEAR_2.SSN");
+    EXPECT_EQ(proposedFileName("SPORAVEL.TXT", FileKind::LogFile), "SPORAVEL.TXT");
 }
