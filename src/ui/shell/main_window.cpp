@@ -325,16 +325,8 @@ void MainWindow::about() {
 }
 
 void MainWindow::arrange() {
-    if (m_registry) {
-        m_registry->arrange();
-        return;
-    }
-    if (isMaximized()) showNormal();
-    raise();
-    const QRect frame = frameGeometry(), inner = geometry();
-    move(0, 0);
-    resize(m_metrics.screenWidth - (frame.width() - inner.width()),
-           m_metrics.screenHeight - (frame.height() - inner.height()));
+    if (m_registry) m_registry->arrange();
+    else InstanceRegistry::placeWindow(this, QRect(0, 0, m_metrics.screenWidth, m_metrics.screenHeight));
 }
 
 void MainWindow::keyboardScroll(int id) {
