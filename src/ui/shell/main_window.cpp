@@ -20,6 +20,7 @@
 #include "model/scenario.h"
 #include "report/log.h"
 #include "storage/season_file.h"
+#include "ui/dialogs/dialogs.h"
 #include "ui/shell/about_box.h"
 #include "ui/shell/chart_widget.h"
 #include "ui/shell/commands.h"
@@ -206,11 +207,13 @@ void MainWindow::command(int id) {
             m_prompts.message(messageOwner(), m_debug ? "Debugging option enabled." : "Debugging option disabled.",
                               "Sporavel", MessageIcon::None);
             break;
+        case cmd::SeasonLength: seasonLength(); break;
         default:
             if (id >= cmd::LineUp && id <= cmd::PageDown) keyboardScroll(id);
-            if (id >= cmd::FirstCurve && id <= cmd::LastCurve) toggleCurve(id - cmd::FirstCurve);
-            // The parameter dialogs, the profile and economics windows and the
-            // calculator have no window yet: their commands do nothing.
+            else if (id >= cmd::FirstCurve && id <= cmd::LastCurve) toggleCurve(id - cmd::FirstCurve);
+            else runDialogCommand(id, m_dialogs, this);
+            // The profile and economics windows have no window yet: 118 and
+            // 122 do nothing.
             break;
     }
 }
@@ -315,6 +318,15 @@ void MainWindow::toggleCurve(int k) {
     m_s.curveVisible[k] = m_s.curveVisible[k] ? 0 : 1;
     a->setChecked(m_s.curveVisible[k] != 0);
     m_chart->fullRepaint();
+}
+
+void MainWindow::seasonLength() {
+    runSeasonLengthDialog(m_dialogs, this);
+    // Whatever closed the dialog, the profile must reach the season's end.
+    if (!m_s.anchors.empty() && m_s.anchors.back().day < m_s.seasonLength) {
+        m_prompts.message(this, "Susceptibility Profile is too short for season.", "Sporavel", MessageIcon::Information);
+        postCommand(cmd::Susceptibility);
+    }
 }
 
 void MainWindow::about() {

@@ -11,6 +11,7 @@
 
 #include "model/user_interface.h"
 #include "ui/shell/chart.h"
+#include "ui/dialogs/layout_dialog.h"
 #include "ui/shell/help_window.h"
 
 class QMenu;
@@ -104,6 +105,7 @@ private:
     void about();
     void arrange();
     void keyboardScroll(int id);
+    void seasonLength();
     // The save question where a command would lose an unsaved season: false
     // when the command must stop.
     bool confirmDiscard();
@@ -112,6 +114,7 @@ private:
     Scenario& m_s;
     ScreenMetrics m_metrics;
     Prompts& m_prompts;
+    DialogContext m_dialogs{m_s, m_prompts};
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_popups;
     QAction* m_calculatorItem = nullptr;

@@ -10,15 +10,20 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/defaults.h"
 #include "model/scenario.h"
+#include "ui/dialogs/layout_dialog.h"
 #include "ui/shell/chart_widget.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/key_hook.h"
@@ -99,6 +104,35 @@ protected:
         QTest::keyClick(window.get(), k, mods);
         QApplication::processEvents();
     }
+    // Runs command `id`, whose modal dialog `act` works on once it is open
+    // (typing, clicking OK or Cancel). A dialog still open after `act` is
+    // cancelled so that the test goes on; `stillOpen` tells.
+    bool stillOpen = false;
+    void withDialog(int id, const std::function<void(desktop::LayoutDialog&)>& act) {
+        stillOpen = false;
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<desktop::LayoutDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            ran = true;
+            act(*dialog);
+            if (dialog->isVisible()) {
+                stillOpen = true;
+                dialog->reject();
+            }
+        });
+        command(id);
+        EXPECT_TRUE(ran) << "command " << id << " opened no dialog";
+    }
+    // Types into a field as a user would (select all, type).
+    static void type(desktop::LayoutDialog& d, int id, const QString& text) {
+        QLineEdit* e = d.edit(id);
+        ASSERT_TRUE(e) << "no field " << id;
+        e->selectAll();
+        e->insert(text);
+    }
+    static void press(desktop::LayoutDialog& d, int id) { d.button(id)->click(); }
+
     QString itemText(int id) { return window->action(id)->text(); }
     bool enabled(int id) { return window->action(id)->isEnabled(); }
     std::string path(const char* name) { return QDir(dir.path()).filePath(name).toStdString(); }

@@ -1,0 +1,9 @@
+// Placeholder until the dialogs of this file are built.
+#include "ui/dialogs/dialogs.h"
+
+namespace sporavel::desktop {
+
+bool runInoculumDialog(DialogContext&, QWidget*) { return false; }
+bool runLifeCycleDialog(DialogContext&, QWidget*) { return false; }
+
+}  // namespace sporavel::desktop

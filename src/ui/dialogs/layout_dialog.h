@@ -1,0 +1,126 @@
+// The parameter dialogs' common ground: a dialog built from its layout table
+// (control id, kind, text, position in dialog units), the help topic
+// conventions, numbers shown with printf formats and read back with the
+// decimal rule, and OK that may refuse.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
+
+namespace sporavel {
+struct Scenario;
+}
+
+namespace sporavel::desktop {
+
+class Prompts;
+class SelectControl;
+
+// What a dialog works with: the scenario and the program's message boxes.
+struct DialogContext {
+    Scenario& s;
+    Prompts& prompts;
+};
+
+enum class ControlKind {
+    Text,         // static text, left-aligned
+    TextCentre,   // static text, centred
+    TextRight,    // static text, right-aligned
+    Edit,         // edit field; `limit` characters are read
+    EditRight,    // edit field with right-aligned text
+    Button,
+    DefaultButton,
+    Select,       // the select control
+    HScroll,      // horizontal scroll bar
+    Radio,        // radio button (auto-exclusive within the dialog)
+    Frame,        // a plain widget the dialog paints or fills itself
+};
+
+struct ControlDef {
+    int id;  // object name "id<n>" unless the id is -1 or 65534/65535 (anonymous)
+    ControlKind kind;
+    const char* text;
+    int x, y, w, h;  // dialog units; a width of 0 sizes a text to its contents
+    int limit = 0;   // edit fields: characters read
+};
+
+struct DialogLayout {
+    const char* title;  // the window title (the dialog's title line, trimmed)
+    int width, height;  // dialog units
+    std::vector<ControlDef> controls;
+};
+
+// How a field is shown and checked.
+struct RealField {
+    int id;
+    const char* format;
+    const char* field;  // the model's field name, for the value checks
+    const char* label;  // named in messages
+};
+
+class LayoutDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `topic` becomes helpContext while the dialog is open (0: none of its
+    // own). With `fieldHelp`, baseHelpContext becomes the topic too and each
+    // edit field's id is the topic while it has the focus.
+    LayoutDialog(const DialogLayout& layout, DialogContext& ctx, int topic, bool fieldHelp, QWidget* parent);
+    ~LayoutDialog() override;
+
+    QWidget* control(int id) const;
+    QLineEdit* edit(int id) const;
+    QPushButton* button(int id) const;
+    SelectControl* select(int id) const;
+    QScrollBar* scrollBar(int id) const;
+    QString text(int id) const;
+    void setText(int id, const QString& text);
+
+    // Numbers in edit fields. The field keeps the text it was given; reading
+    // an untouched field gives what fieldValue() says.
+    void showReal(int id, const char* format, double value);
+    void showWhole(int id, const char* format, int value);
+    double readReal(int id, double stored) const;
+    int readWholeNumber(int id) const;
+
+    // The value check of the model's field `field`: shows the message (owned
+    // by this dialog), puts the focus on the field and returns false.
+    bool check(std::string_view field, const QString& label, double value, int id);
+    void showMessage(const QString& text, const QString& caption = "Sporavel");
+
+    // Dialog units to pixels for this dialog's font.
+    QRect toPixels(int x, int y, int w, int h) const;
+
+    DialogContext& context() { return m_ctx; }
+
+public slots:
+    void accept() override;  // OK: store(), then close
+    void reject() override;  // Cancel
+
+protected:
+    // Stores the dialog's values; false keeps the dialog open (nothing stored).
+    virtual bool store() { return true; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    DialogContext& m_ctx;
+
+private:
+    void restoreHelp();
+    void showShown(int id, const QString& shown);
+
+    std::map<int, QWidget*> m_controls;
+    std::map<int, QString> m_shown;
+    int m_topic;
+    bool m_fieldHelp;
+    int m_savedBase = 0;
+    bool m_closed = false;
+};
+
+}  // namespace sporavel::desktop

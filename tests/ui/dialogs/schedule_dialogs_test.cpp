@@ -1,0 +1,1 @@
+// Tests of these dialogs come with them.
