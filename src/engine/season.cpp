@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "model/checks.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
@@ -36,6 +37,13 @@ std::string yearTitle(const Scenario& s) { return "YEAR_" + std::to_string(s.yea
 }  // namespace
 
 void setUpSeason(Scenario& s) {
+    // A value the model cannot run with (a saved file may hold one) stops the
+    // season before it starts: otherwise every day would be NaN.
+    const std::string refused = checkScenario(s);
+    if (!refused.empty()) {
+        ui(s).message(refused + "\nThe season cannot start.", "Sporavel", MessageIcon::Stop);
+        return;
+    }
     // 1. The day-record store.
     try {
         std::vector<DayRecord> store(static_cast<std::size_t>(std::max<int>(0, s.seasonLength)) + 1);

@@ -49,7 +49,6 @@ std::string checkScenario(const Scenario& s) {
         {"inoculumReleaseDays", "The number of days the initial inoculum is released over",
          static_cast<double>(lc.inoculumReleaseDays)},
         {"damageConstant", "Damage Constant", s.damage.damageConstant},
-        {"seasonLength", "Length of Season", static_cast<double>(s.seasonLength)},
     };
     for (int f = 1; f <= 4; ++f) {
         const FungicideRecord& F = s.fungicides[f];

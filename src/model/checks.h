@@ -26,7 +26,7 @@ std::string checkValue(std::string_view field, std::string_view label, double va
 
 // The first value of the scenario the model cannot run with, as a message;
 // empty when there is none. Run/Continue and the batch runner call it before
-// a season starts.
+// a season starts. (A season of 0 days is harmless: it ends at once.)
 std::string checkScenario(const Scenario& s);
 
 }  // namespace sporavel

@@ -262,3 +262,15 @@ TEST_F(Season, ZeroLengthSeasonEndsAtOnce) {
     EXPECT_EQ(s.seasonFinished, 1);
     EXPECT_EQ(s.dayRecords.size(), 1u);
 }
+
+TEST_F(Season, ValuesTheModelCannotRunWithStopTheSeasonStart) {
+    s.lifeCycle.latentPeriod = 0.0;
+    runContinue(s);
+    EXPECT_FALSE(s.seasonInProgress);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0].text, "Latent Period must be greater than 0.\nThe season cannot start.");
+    // Mended, the next Run starts the season.
+    s.lifeCycle.latentPeriod = 5.0;
+    runContinue(s);
+    EXPECT_TRUE(s.seasonInProgress);
+}
