@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 # With the argument "test", also those the tests need.
 set -euo pipefail
-packages=(g++ make cmake libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev fonts-dejavu-core)
+packages=(g++ make cmake libgtest-dev libbenchmark-dev qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core)
 if [ "${1:-}" = test ]; then
   packages+=(clang libclang-rt-14-dev desktop-file-utils xvfb xauth xdotool imagemagick)
 fi
