@@ -7,11 +7,14 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 #include "model/defaults.h"
 #include "model/scenario.h"
+#include "model/user_interface.h"
 #include "storage/season_file.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/figure.h"
 #include "ui/shell/instances.h"
 #include "ui/shell/key_hook.h"
 #include "ui/shell/main_window.h"
@@ -29,6 +32,7 @@ void loadResources() { ::initResources(); }
 
 QString usageText() {
     return "Usage: sporavel [--no-about] [FILE.SSN]\n"
+           "       sporavel --export-chart OUT.png|OUT.svg [--size WxH] FILE.SSN\n"
            "\n"
            "Simulates how a fungal leaf disease of a crop becomes resistant to\n"
            "fungicides, season after season. FILE.SSN is a saved season file to\n"
@@ -37,6 +41,11 @@ QString usageText() {
            "\n"
            "  --no-about       do not show the About box at start-up\n"
            "  --check-startup  show the main window, print the start-up time and end\n"
+           "  --export-chart OUT.png|OUT.svg\n"
+           "                   draw the chart of the season in FILE.SSN (in progress or\n"
+           "                   finished) to a PNG or SVG figure, without a window or a\n"
+           "                   display, and end; exit status 0, or 2 with the reason\n"
+           "  --size WxH       the figure's size in pixels (default 1600x1000)\n"
            "  --help           show this text\n";
 }
 
@@ -44,8 +53,21 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
     StartOptions o;
     QStringList names;
     bool optionsEnd = false;
-    for (const QString& a : args) {
-        if (!optionsEnd && a == "--") {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!optionsEnd && (a == "--export-chart" || a == "--size")) {
+            if (i + 1 >= args.size()) {
+                error = QString("%1 needs a value").arg(a);
+                return std::nullopt;
+            }
+            const QString value = args[++i];
+            if (a == "--export-chart") {
+                o.exportChart = value;
+            } else if (!parseFigureSize(value, o.exportSize)) {
+                error = QString("bad --size %1: give WxH, 1 to 20000 pixels each").arg(value);
+                return std::nullopt;
+            }
+        } else if (!optionsEnd && a == "--") {
             optionsEnd = true;
         } else if (!optionsEnd && a == "--no-about") {
             o.showAbout = false;
@@ -63,6 +85,10 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
     }
     // The whole rest of the command line names the file, blanks included.
     o.file = names.join(' ');
+    if (!o.exportChart.isEmpty() && o.file.isEmpty()) {
+        error = "--export-chart needs a saved season file";
+        return std::nullopt;
+    }
     return o;
 }
 
@@ -78,26 +104,72 @@ ScreenMetrics readScreenMetrics() {
     return m;
 }
 
+namespace {
+
+// Takes what the core would show in a message box, for one line on stderr.
+class CapturingUi : public UserInterface {
+public:
+    std::string first;
+    void message(const std::string& text, const std::string&, MessageIcon) override {
+        if (first.empty()) first = text;
+    }
+};
+
+}  // namespace
+
+int exportChart(const StartOptions& options) {
+    auto fail = [](QString reason) {
+        reason.replace('\n', ' ');
+        std::fprintf(stderr, "sporavel: %s\n", qPrintable(reason.simplified()));
+        return 2;
+    };
+    Scenario s;
+    CapturingUi capture;
+    s.ui = &capture;
+    resetToBuiltInDefaults(s);
+    const std::string path = options.file.toStdString();
+    if (!storage::LoadSeason(s, path, path))
+        return fail(capture.first.empty() ? QString("cannot open %1").arg(options.file)
+                                          : QString::fromStdString(capture.first));
+    QString error;
+    if (!writeFigure(options.exportChart, s, fittedView(s, options.exportSize), QApplication::font(), error))
+        return fail(error);
+    return 0;
+}
+
 int runApplication(int argc, char** argv) {
     QElapsedTimer started;
     started.start();
-    QApplication app(argc, argv);
-    loadResources();
-    app.setApplicationName("Sporavel");
-    app.setOrganizationName("Sporavel");
-    app.setDesktopFileName("sporavel");
-    app.setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
-
+    // The command line is read before anything needs a display: --help and a
+    // bad option answer on any terminal.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const auto options = parseArguments(app.arguments().mid(1), error);
+    const auto options = parseArguments(args, error);
     if (!options) {
-        std::fprintf(stderr, "sporavel: %s\n%s", qPrintable(error), qPrintable(usageText()));
+        std::fprintf(stderr, "sporavel: %s (see sporavel --help)\n", qPrintable(error));
         return 2;
     }
     if (options->help) {
         std::fputs(qPrintable(usageText()), stdout);
         return 0;
     }
+    // A figure needs no display, whatever the environment says, and its only
+    // words on standard error are its own.
+    const bool headless = !options->exportChart.isEmpty();
+    if (headless) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtFatalMsg) std::fprintf(stderr, "sporavel: %s\n", qPrintable(text));
+        });
+    }
+    QApplication app(argc, argv);
+    loadResources();
+    app.setApplicationName("Sporavel");
+    app.setOrganizationName("Sporavel");
+    app.setDesktopFileName("sporavel");
+    app.setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
+    if (headless) return exportChart(*options);
 
     Scenario s;
     Prompts prompts;

@@ -1,6 +1,7 @@
 // The program's start-up and its one event loop.
 #pragma once
 
+#include <QSize>
 #include <QStringList>
 
 #include <optional>
@@ -14,6 +15,8 @@ struct StartOptions {
     bool showAbout = true;    // the first instance shows the About box
     bool checkStartup = false;  // start, show the main window, print the time taken and end
     bool help = false;
+    QString exportChart;      // with a file: draw its chart to this PNG or SVG and end
+    QSize exportSize{1600, 1000};
 };
 
 // Makes the help pages and pictures available (once, after the application
@@ -23,6 +26,10 @@ void loadResources();
 // Reads the command line (without the program name). Nothing means a bad option.
 std::optional<StartOptions> parseArguments(const QStringList& args, QString& error);
 QString usageText();
+
+// The headless figure: loads the saved season file and writes its chart.
+// Returns the exit status (0, or 2 with a one-line reason on standard error).
+int exportChart(const StartOptions& options);
 
 // The screen size and the font's measures, read once at start-up.
 ScreenMetrics readScreenMetrics();

@@ -1,5 +1,6 @@
 #include "ui/shell/chart_widget.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -234,6 +235,8 @@ void ChartWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || !m_readoutActive) return QWidget::mouseReleaseEvent(e);
     endReadout();
 }
+
+void ChartWidget::contextMenuEvent(QContextMenuEvent* e) { emit contextMenuRequested(e->globalPos()); }
 
 void ChartWidget::endReadout() {
     m_readoutActive = false;

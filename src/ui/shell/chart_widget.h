@@ -61,6 +61,8 @@ public:
 signals:
     // "today" moved forward: the season must be advanced (command 102, posted).
     void advanceRequested();
+    // The right button asks for the chart's context menu at a global point.
+    void contextMenuRequested(QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -68,6 +70,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
     void layoutChildren();

@@ -46,6 +46,10 @@ enum : int {
     Help = 1000,
     RequestHelp = 1001,
     Debug = 2000,
+    // The chart's context menu.
+    CopyChart = 3001,
+    SaveChartAs = 3002,
+    ExportDayRecords = 3003,
 };
 
 // Help topics of the season states and the index.

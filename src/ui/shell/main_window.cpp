@@ -3,7 +3,12 @@
 #include <QAbstractSlider>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -24,6 +29,7 @@
 #include "ui/shell/about_box.h"
 #include "ui/shell/chart_widget.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/figure.h"
 #include "ui/shell/help_window.h"
 #include "ui/shell/instances.h"
 #include "ui/shell/prompts.h"
@@ -111,6 +117,8 @@ MainWindow::MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& promp
     layout->addWidget(m_weekBar);
     setCentralWidget(central);
     connect(m_chart, &ChartWidget::advanceRequested, this, [this] { postCommand(cmd::Advance); });
+    connect(m_chart, &ChartWidget::contextMenuRequested, this, &MainWindow::showChartMenu);
+    setAcceptDrops(true);
     move(0, 0);
     resize(metrics.screenWidth * 3 / 4, metrics.screenHeight * 3 / 4);
     s.ui = this;
@@ -208,6 +216,9 @@ void MainWindow::command(int id) {
                               "Sporavel", MessageIcon::None);
             break;
         case cmd::SeasonLength: seasonLength(); break;
+        case cmd::CopyChart: copyChart(); break;
+        case cmd::SaveChartAs: saveChartAs(); break;
+        case cmd::ExportDayRecords: exportDayRecords(); break;
         default:
             if (id >= cmd::LineUp && id <= cmd::PageDown) keyboardScroll(id);
             else if (id >= cmd::FirstCurve && id <= cmd::LastCurve) toggleCurve(id - cmd::FirstCurve);
@@ -265,10 +276,72 @@ void MainWindow::open() {
     m_s.helpContext = cmd::Open;
     const auto path = m_prompts.chooseFile(this, FileKind::OpenSeason, QString());
     m_s.helpContext = m_s.baseHelpContext;
-    if (!path) return;
+    if (path) openPath(*path);
+}
+
+void MainWindow::openPath(const QString& path) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    storage::LoadSeason(m_s, path->toStdString(), path->toStdString());
+    storage::LoadSeason(m_s, path.toStdString(), path.toStdString());
     QApplication::restoreOverrideCursor();
+}
+
+// --- Figures and the day records ------------------------------------------------
+
+void MainWindow::showChartMenu(QPoint globalPos) {
+    QMenu menu(this);
+    for (const auto& [id, text] : {std::pair{cmd::CopyChart, "&Copy Chart"}, {cmd::SaveChartAs, "&Save Chart As..."},
+                                   {cmd::ExportDayRecords, "&Export Day Records..."}}) {
+        QAction* a = menu.addAction(text);
+        a->setData(id);
+        if (id == cmd::ExportDayRecords) a->setEnabled(m_s.seasonInProgress != 0);
+    }
+    if (QAction* chosen = menu.exec(globalPos)) command(chosen->data().toInt());
+}
+
+void MainWindow::copyChart() {
+    QGuiApplication::clipboard()->setImage(renderFigure(m_s, m_chart->view(), m_chart->font()));
+}
+
+namespace {
+QString proposedBase(const std::string& documentName, const char* fallback) {
+    const QString base = QFileInfo(qs(documentName)).completeBaseName();
+    return base.isEmpty() ? QString(fallback) : base;
+}
+}  // namespace
+
+void MainWindow::saveChartAs() {
+    const auto path = m_prompts.chooseFile(this, FileKind::Figure, proposedBase(m_s.documentName, "chart") + ".png");
+    if (!path) return;
+    const ChartView window = m_chart->view();
+    const auto size = m_prompts.askFigureSize(this, QSize(window.clientWidth, window.clientHeight));
+    if (!size) return;
+    const ChartView v = *size == QSize(window.clientWidth, window.clientHeight) ? window : scaledView(window, *size);
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = writeFigure(*path, m_s, v, m_chart->font(), error);
+    QApplication::restoreOverrideCursor();
+    if (!written) m_prompts.message(this, error, "Sporavel", MessageIcon::Stop);
+}
+
+void MainWindow::exportDayRecords() {}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    const auto urls = e->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+    const auto urls = e->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+    e->acceptProposedAction();
+    const QString path = urls.front().toLocalFile();
+    // Opened as Open opens a file: the save question first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (confirmDiscard()) openPath(path);
+        },
+        Qt::QueuedConnection);
 }
 
 bool MainWindow::saveAs() {

@@ -92,6 +92,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildMenu();
@@ -105,6 +107,11 @@ private:
     void about();
     void arrange();
     void keyboardScroll(int id);
+    void openPath(const QString& path);
+    void showChartMenu(QPoint globalPos);
+    void copyChart();
+    void saveChartAs();
+    void exportDayRecords();
     void seasonLength();
     // The save question where a command would lose an unsaved season: false
     // when the command must stop.

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QSpinBox>
 
 namespace sporavel::desktop {
 
@@ -21,7 +24,14 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-QString defaultExtension(FileKind kind) { return kind == FileKind::LogFile ? ".TXT" : ".SSN"; }
+QString defaultExtension(FileKind kind) {
+    switch (kind) {
+        case FileKind::LogFile: return ".TXT";
+        case FileKind::Figure: return ".png";
+        case FileKind::DayRecords: return ".csv";
+        default: return ".SSN";
+    }
+}
 
 }  // namespace
 
@@ -97,10 +107,14 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDirectory(QDir::current());
-    if (kind == FileKind::LogFile)
-        dialog.setNameFilters({"Log files (*.TXT *.txt)", "All files (*)"});
-    else
-        dialog.setNameFilters({"Saved season files (*.SSN *.ssn)", "All files (*)"});
+    switch (kind) {
+        case FileKind::LogFile: dialog.setNameFilters({"Log files (*.TXT *.txt)", "All files (*)"}); break;
+        case FileKind::Figure:
+            dialog.setNameFilters({"Figures (*.png *.svg *.PNG *.SVG)", "All files (*)"});
+            break;
+        case FileKind::DayRecords: dialog.setNameFilters({"CSV files (*.csv *.CSV)", "All files (*)"}); break;
+        default: dialog.setNameFilters({"Saved season files (*.SSN *.ssn)", "All files (*)"}); break;
+    }
     dialog.setFileMode(QFileDialog::AnyFile);
     switch (kind) {
         case FileKind::OpenSeason:
@@ -116,6 +130,12 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
             dialog.setLabelText(QFileDialog::Accept, "&Save");
             dialog.selectFile(proposedFileName(proposed, kind));
             break;
+        case FileKind::Figure:
+        case FileKind::DayRecords:
+            dialog.setWindowTitle(kind == FileKind::Figure ? "Save Chart As" : "Export Day Records");
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.selectFile(proposedFileName(proposed, kind));
+            break;
         case FileKind::LogFile:
             dialog.setWindowTitle("Log to Disk");
             dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -126,6 +146,30 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
     }
     if (dialog.exec() != QDialog::Accepted || dialog.chosen.isEmpty()) return std::nullopt;
     return dialog.chosen;
+}
+
+std::optional<QSize> Prompts::askFigureSize(QWidget* owner, QSize current) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle("Figure Size");
+    auto* width = new QSpinBox(&dialog);
+    auto* height = new QSpinBox(&dialog);
+    for (auto* box : {width, height}) {
+        box->setRange(1, 20000);
+        box->setSuffix(" px");
+    }
+    width->setObjectName("width");
+    height->setObjectName("height");
+    width->setValue(current.width());
+    height->setValue(current.height());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow("&Width:", width);
+    form->addRow("&Height:", height);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return QSize(width->value(), height->value());
 }
 
 }  // namespace sporavel::desktop

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -13,7 +14,7 @@ class QWidget;
 
 namespace sporavel::desktop {
 
-enum class FileKind { OpenSeason, SaveSeason, LogFile };
+enum class FileKind { OpenSeason, SaveSeason, LogFile, Figure, DayRecords };
 
 class Prompts {
 public:
@@ -26,6 +27,8 @@ public:
     // nothing when cancelled. `proposed` is the name offered (Save As, log).
     // Saving dialogs ask "Replace existing %s?" themselves; they create nothing.
     virtual std::optional<QString> chooseFile(QWidget* owner, FileKind kind, const QString& proposed);
+    // The size of a figure, offered as `current`; nothing when cancelled.
+    virtual std::optional<QSize> askFigureSize(QWidget* owner, QSize current);
 };
 
 // The name a saving dialog offers: the default extension is appended to a

@@ -47,6 +47,7 @@ public:
     std::vector<desktop::FileKind> fileDialogs;
     std::vector<QString> proposals;
     std::vector<int> helpContextInDialog;  // the help topic while a file dialog was open
+    std::deque<QSize> figureSizes;                    // an empty queue keeps the offered size
     Scenario* scenario = nullptr;
 
     void message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
@@ -59,6 +60,12 @@ public:
         const auto a = answers.front();
         answers.pop_front();
         return a;
+    }
+    std::optional<QSize> askFigureSize(QWidget*, QSize current) override {
+        if (figureSizes.empty()) return current;
+        const QSize size = figureSizes.front();
+        figureSizes.pop_front();
+        return size;
     }
     std::optional<QString> chooseFile(QWidget*, desktop::FileKind kind, const QString& proposed) override {
         fileDialogs.push_back(kind);
