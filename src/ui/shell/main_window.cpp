@@ -26,6 +26,8 @@
 #include "report/log.h"
 #include "storage/season_file.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/economics/economics_window.h"
+#include "ui/profile/profile_window.h"
 #include "ui/shell/about_box.h"
 #include "ui/shell/chart_widget.h"
 #include "ui/shell/commands.h"
@@ -216,6 +218,8 @@ void MainWindow::command(int id) {
                               "Sporavel", MessageIcon::None);
             break;
         case cmd::SeasonLength: seasonLength(); break;
+        case cmd::Susceptibility: openProfileWindow(); break;
+        case cmd::PieChart: togglePieChart(); break;
         case cmd::CopyChart: copyChart(); break;
         case cmd::SaveChartAs: saveChartAs(); break;
         case cmd::ExportDayRecords: exportDayRecords(); break;
@@ -223,8 +227,6 @@ void MainWindow::command(int id) {
             if (id >= cmd::LineUp && id <= cmd::PageDown) keyboardScroll(id);
             else if (id >= cmd::FirstCurve && id <= cmd::LastCurve) toggleCurve(id - cmd::FirstCurve);
             else runDialogCommand(id, m_dialogs, this);
-            // The profile and economics windows have no window yet: 118 and
-            // 122 do nothing.
             break;
     }
 }
@@ -258,6 +260,8 @@ void MainWindow::newScenario() {
 void MainWindow::newCommand(Scenario& s) {
     // resetToUntitled: the economics window closes and the day records go;
     // STARTUP.SSN is loaded when there is one, else the built-in defaults.
+    closeEconomicsWindow();
+    closeProfileWindow(s);
     s.dayRecords.clear();
     s.dayRecords.shrink_to_fit();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -279,7 +283,41 @@ void MainWindow::open() {
     if (path) openPath(*path);
 }
 
+ProfileWindow* MainWindow::profileWindow() const { return qobject_cast<ProfileWindow*>(m_profile.data()); }
+EconomicsWindow* MainWindow::economicsWindow() const { return qobject_cast<EconomicsWindow*>(m_economics.data()); }
+
+void MainWindow::openProfileWindow() {
+    if (!m_profile) {
+        auto* window = new ProfileWindow(m_s, m_metrics, this);
+        m_profile = window;
+        connect(window, &QObject::destroyed, this, [this] { refreshMenuState(m_s); });
+    }
+    m_profile->show();
+    m_profile->raise();
+    m_profile->activateWindow();
+    refreshMenuState(m_s);
+}
+
+void MainWindow::closeProfileWindow(Scenario&) { delete m_profile.data(); }
+
+void MainWindow::togglePieChart() {
+    if (m_economics) return closeEconomicsWindow();
+    auto* window = new EconomicsWindow(m_s, m_metrics, this);
+    m_economics = window;
+    setItemText(cmd::PieChart, "Hide &Pie Chart");
+    connect(window, &QObject::destroyed, this, [this] { setItemText(cmd::PieChart, "Show &Pie Chart"); });
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::closeEconomicsWindow() { delete m_economics.data(); }
+
 void MainWindow::openPath(const QString& path) {
+    // The loader replaces every anchor and the season's results: neither
+    // window may stay on the old ones.
+    closeProfileWindow(m_s);
+    closeEconomicsWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     storage::LoadSeason(m_s, path.toStdString(), path.toStdString());
     QApplication::restoreOverrideCursor();
@@ -473,6 +511,10 @@ void MainWindow::refreshMenuState(Scenario& s) {
     if (running && !present) fungus->addAction(m_calculatorItem);
     if (!running && present) fungus->removeAction(m_calculatorItem);
     action(cmd::PieChart)->setEnabled(running && finished);
+    // The pie shows a finished season only; the next season closes it.
+    if (!(running && finished)) closeEconomicsWindow();
+    // The profile cannot change under its own window.
+    for (int id : {118, 119}) action(id)->setEnabled(!m_profile);
     for (int id : {103, 107, 1000}) action(id)->setEnabled(true);
 }
 
@@ -548,7 +590,6 @@ bool MainWindow::askChangeBetweenSeasons(Scenario&) {
 
 void MainWindow::openProfileEditor(Scenario&) { postCommand(cmd::Susceptibility); }
 
-void MainWindow::closeProfileWindow(Scenario&) {}
 
 void MainWindow::logWriteFailed(Scenario&, const std::string& path) {
     message("Cannot write the report to " + path, "Sporavel", MessageIcon::Stop);

@@ -25,7 +25,9 @@ struct Scenario;
 namespace sporavel::desktop {
 
 class ChartWidget;
+class EconomicsWindow;
 class InstanceRegistry;
+class ProfileWindow;
 class Prompts;
 
 // A window that takes the keyboard scrolling commands while it is active.
@@ -53,6 +55,8 @@ public:
     ChartWidget* chart() const { return m_chart; }
     QScrollBar* weekBar() const { return m_weekBar; }
     HelpWindow* helpWindow() const { return m_help; }
+    ProfileWindow* profileWindow() const;
+    EconomicsWindow* economicsWindow() const;
     int requestedHelpContext() const { return m_requestedHelp; }
     bool debugOption() const { return m_debug; }
     void setRegistry(InstanceRegistry* registry) { m_registry = registry; }
@@ -113,6 +117,9 @@ private:
     void saveChartAs();
     void exportDayRecords();
     void seasonLength();
+    void openProfileWindow();
+    void togglePieChart();
+    void closeEconomicsWindow();
     // The save question where a command would lose an unsaved season: false
     // when the command must stop.
     bool confirmDiscard();
@@ -128,6 +135,8 @@ private:
     ChartWidget* m_chart = nullptr;
     QScrollBar* m_weekBar = nullptr;
     QPointer<HelpWindow> m_help;
+    QPointer<QWidget> m_profile;    // the susceptibility profile window while open
+    QPointer<QWidget> m_economics;  // the economics window while open
     InstanceRegistry* m_registry = nullptr;
     std::string m_programDir;
     int m_requestedHelp = 0;

@@ -1,0 +1,2 @@
+// Placeholder until the profile editing rules are written.
+#pragma once

@@ -1,0 +1,2 @@
+// Placeholder until the spray markers are built.
+#pragma once
