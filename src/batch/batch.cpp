@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <streambuf>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "report/log.h"
+#include "storage/output_file.h"
 #include "storage/season_file.h"
 #include "batch/seasons.h"
 #include "batch/sweep.h"
@@ -41,6 +42,8 @@ const char* const kHelp =
     "  --log FILE      write the plain-text report to FILE\n"
     "  --save FILE     write the final scenario as a saved season file\n"
     "  SCENARIO.SSN    start from this saved season file instead of the built-in defaults\n"
+    "  A FILE of - is standard output (the lines about the seasons then go to standard error);\n"
+    "  a SCENARIO.SSN of - is standard input.\n"
     "\n"
     "Sweeps run every combination of the --vary values (the first --vary varies slowest)\n"
     "from the same scenario and write one CSV line per combination:\n"
@@ -55,7 +58,8 @@ const char* const kHelp =
     "  --jobs J        threads (default: the number of cores); the output does not depend on J\n"
     "  --shard K/M     run only the combinations whose index is K modulo M\n"
     "\n"
-    "Exit status: 0 success, 2 bad usage or unreadable input, 3 epidemic out of control.\n";
+    "Exit status: 0 success, 2 bad usage, unreadable input or an output that could not be\n"
+    "written, 3 epidemic out of control.\n";
 
 // One line of a message box text.
 std::string oneLine(const std::string& text) {
@@ -199,7 +203,34 @@ std::string parse(int argc, char** argv, Options& o) {
     return {};
 }
 
-int sweep(const Scenario& s, const Options& o, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+// An output stream's buffer that writes through an output file.
+class OutputBuffer : public std::streambuf {
+public:
+    explicit OutputBuffer(storage::OutputFile& file) : file_(file) { setp(buffer_, buffer_ + sizeof buffer_); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain() {
+        const auto n = static_cast<std::size_t>(pptr() - pbase());
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return n == 0 || file_.write(buffer_, n);
+    }
+    storage::OutputFile& file_;
+    char buffer_[1 << 16];
+};
+
+int sweep(const Scenario& s, const Options& o, std::ostream& out, std::ostream& err, bool errIsTerminal,
+          const Descriptors& descriptors) {
     SweepOptions so;
     so.years = o.years;
     so.variations = o.variations;
@@ -215,8 +246,18 @@ int sweep(const Scenario& s, const Options& o, std::ostream& out, std::ostream& 
         return kBadInput;
     }
     if (o.sweepCsv.empty()) return runSweep(s, so, out, err) ? kSuccess : kBadInput;
-    std::ofstream file(o.sweepCsv, std::ios::binary | std::ios::trunc);
-    if (!file || !runSweep(s, so, file, err) || !(file.close(), file)) {
+    storage::OutputFile file;
+    bool written = true;
+    if (o.sweepCsv == "-")
+        file.attach(descriptors.output);
+    else
+        written = file.open(o.sweepCsv);
+    if (written) {
+        OutputBuffer buffer(file);
+        std::ostream stream(&buffer);
+        written = runSweep(s, so, stream, err) && file.commit();
+    }
+    if (!written) {
         err << "sporavel-batch: cannot write " << o.sweepCsv << '\n';
         return kBadInput;
     }
@@ -283,16 +324,10 @@ std::string seasonLine(const Scenario& s) {
     return line;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
-}
-
 }  // namespace
 
-int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal,
+        const Descriptors& descriptors) {
     Options o;
     if (const std::string problem = parse(argc, argv, o); !problem.empty()) {
         err << "sporavel-batch: " << problem << '\n' << kUsage;
@@ -305,14 +340,24 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         return kSuccess;
     }
 
+    // Standard output holds nothing but an output sent to it, by "-" or by a
+    // name of the same file: the lines about the seasons then go to `err`.
+    auto onStandardOutput = [&](const std::string& name) {
+        return name == "-" || (!name.empty() && storage::SameFile(name, descriptors.output));
+    };
+    const bool dataOnOut =
+        onStandardOutput(o.csv) || onStandardOutput(o.log) || onStandardOutput(o.save) || onStandardOutput(o.sweepCsv);
+    std::ostream& seasonLines = dataOnOut ? err : out;
+    out.flush();
+
     BatchUi batchUi(err);
     Scenario s;
     s.ui = &batchUi;
+    resetToBuiltInDefaults(s);
     if (!o.scenario.empty()) {
-        resetToBuiltInDefaults(s);
-        if (!storage::LoadSeason(s, o.scenario, o.scenario)) return kBadInput;  // the loader has said why
-    } else {
-        resetToBuiltInDefaults(s);
+        const bool loaded = o.scenario == "-" ? storage::LoadSeasonFromDescriptor(s, descriptors.input, o.scenario)
+                                              : storage::LoadSeason(s, o.scenario, o.scenario);
+        if (!loaded) return kBadInput;  // the loader has said why
     }
 
     // The selection and the subpopulations are set up when a season starts;
@@ -330,11 +375,15 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     s.selectedFungicides = chosen.selectedFungicides;
     s.subpopulationMode = chosen.subpopulationMode;
 
-    if (o.sweeping()) return sweep(s, o, out, err, errIsTerminal);
+    if (o.sweeping()) return sweep(s, o, out, err, errIsTerminal, descriptors);
 
-    if (!o.log.empty() && !report::StartLog(s, o.log)) {
-        err << "sporavel-batch: cannot create the report file " << o.log << '\n';
-        return kBadInput;
+    if (!o.log.empty()) {
+        const bool started = o.log == "-" ? report::StartLogOnDescriptor(s, descriptors.output, o.log)
+                                          : report::StartLog(s, o.log);
+        if (!started) {
+            err << "sporavel-batch: cannot create the report file " << o.log << '\n';
+            return kBadInput;
+        }
     }
 
     std::string csv;
@@ -344,7 +393,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
 
     const SeasonsOutcome outcome = runSeasons(s, o.years, o.toDay, [&](const Scenario& sc, int firstRecord) {
         if (!o.csv.empty()) appendCsvDays(csv, sc, firstRecord, sc.currentDay);
-        if (sc.seasonFinished) out << seasonLine(sc) << '\n';
+        if (sc.seasonFinished) seasonLines << seasonLine(sc) << '\n';
     });
     int status = kSuccess;
     if (outcome.startFailed) {
@@ -354,14 +403,26 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         status = kOutOfControl;
     }
 
-    if (!o.csv.empty() && !writeFile(o.csv, csv)) {
-        err << "sporavel-batch: cannot write " << o.csv << '\n';
-        if (status == kSuccess) status = kBadInput;
+    // An output that was not written is an error even after an epidemic out
+    // of control: nothing is left to look as if it had been written.
+    bool writeFailed = false;
+    if (!o.csv.empty()) {
+        std::string reason;
+        const bool written = o.csv == "-" ? storage::WriteAll(descriptors.output, csv.data(), csv.size(), reason)
+                                          : storage::WriteWholeFile(o.csv, csv, reason);
+        if (!written) {
+            err << "sporavel-batch: cannot write " << o.csv << '\n';
+            writeFailed = true;
+        }
     }
-    if (!o.save.empty() && !storage::SaveSeason(s, o.save) && status == kSuccess) status = kBadInput;
-    if (o.log.size()) report::StopLog(s);
-    if (batchUi.logFailed && status == kSuccess) status = kBadInput;
-    return status;
+    if (!o.save.empty()) {
+        const bool saved = o.save == "-" ? storage::SaveSeasonToDescriptor(s, descriptors.output, o.save)
+                                         : storage::SaveSeason(s, o.save);
+        if (!saved) writeFailed = true;
+    }
+    if (!o.log.empty()) report::StopLog(s);
+    if (batchUi.logFailed) writeFailed = true;
+    return writeFailed ? kBadInput : status;
 }
 
 }  // namespace sporavel::batch

@@ -12,10 +12,16 @@ struct Scenario;
 
 namespace sporavel::report {
 
-// Starts logging to `path`: the file is created empty (an existing one is
-// replaced). If a season is in progress its header is written at once.
-// Returns false, changing nothing, when the file cannot be created.
+// Starts logging to `path`: the file is created empty (an existing regular
+// file is replaced, see storage/output_file.h) and s.log.path becomes the path
+// of that file, at the end of any symbolic links. A device or a FIFO is
+// written in place and stays open until logging stops. If a season is in
+// progress its header is written at once. Returns false, changing nothing,
+// when the file cannot be created.
 bool StartLog(Scenario& s, const std::string& path);
+// Starts logging to an open descriptor (standard output), written in place;
+// `name` stands for it in messages. The descriptor itself stays open.
+bool StartLogOnDescriptor(Scenario& s, int descriptor, const std::string& name);
 // Stops logging; the file is left as it is.
 void StopLog(Scenario& s);
 // Writes the season's header, its rows so far and, if finished, its summary.

@@ -1,15 +1,14 @@
 #include "storage/season_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "model/layout.h"
 #include "model/lists.h"
 #include "model/user_interface.h"
+#include "storage/output_file.h"
 
 namespace sporavel::storage {
 
@@ -277,76 +277,8 @@ std::string DocumentNameOf(const std::string& fileName) {
 
 namespace {
 
-std::string systemReason(int error) { return std::strerror(error); }
-
-// Writes `bytes` to a new file next to `path` and renames it over `path` once
-// every byte is on the disk. An existing file is never touched on failure.
-bool writeReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& reason) {
-    std::error_code ec;
-    fs::path target(path);
-    // Saving through a symbolic link replaces the file it names, not the link.
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        const fs::path real = fs::canonical(target, ec);
-        if (!ec) target = real;
-    }
-    fs::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    if (target.filename().empty()) {
-        reason = systemReason(EISDIR);
-        return false;
-    }
-
-    // Keep the mode of the file being replaced, else the usual mode of a new file.
-    mode_t mode;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    std::string temp = (dir / (target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        reason = systemReason(errno);
-        return false;
-    }
-    auto fail = [&](int error, bool open) {
-        reason = systemReason(error);
-        if (open) ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    };
-
-    if (::fchmod(fd, mode) != 0) return fail(errno, true);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno, true);
-        }
-        if (n == 0) return fail(EIO, true);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail(errno, true);
-    if (::close(fd) != 0) return fail(errno, false);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno, false);
-
-    // Make the rename itself durable; the file is already complete either way.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
-}  // namespace
-
-bool SaveSeason(Scenario& s, const std::string& path) {
+// Encodes the scenario and writes it to `out`, which `open` has prepared.
+bool save(Scenario& s, const std::string& name, OutputFile& out, const std::function<bool()>& open) {
     std::vector<std::uint8_t> bytes;
     try {
         bytes = EncodeSeason(s);
@@ -354,14 +286,28 @@ bool SaveSeason(Scenario& s, const std::string& path) {
         ui(s).message("Insufficient memory; can't save.", " Sporavel ", MessageIcon::Stop);
         return false;
     }
-    std::string reason;
-    if (!writeReplacing(path, bytes, reason)) {
-        ui(s).message("Cannot write file " + path + "\n(" + reason + ")\nThe scenario was not saved.", "Sporavel",
-                      MessageIcon::Stop);
+    if (!(open() && out.write(bytes.data(), bytes.size()) && out.commit())) {
+        ui(s).message("Cannot write file " + name + "\n(" + out.reason() + ")\nThe scenario was not saved.",
+                      "Sporavel", MessageIcon::Stop);
         return false;
     }
     s.scenarioModified = 0;
     return true;
+}
+
+}  // namespace
+
+bool SaveSeason(Scenario& s, const std::string& path) {
+    OutputFile out;
+    return save(s, path, out, [&] { return out.open(path); });
+}
+
+bool SaveSeasonToDescriptor(Scenario& s, int descriptor, const std::string& name) {
+    OutputFile out;
+    return save(s, name, out, [&] {
+        out.attach(descriptor);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -371,9 +317,11 @@ namespace {
 
 enum class ReadResult { Ok, CannotOpen, TooLarge };
 
-ReadResult readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    // Closed on every way out, a failed allocation included.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Reads the whole of `file`, which is closed on every way out, a failed
+// allocation included.
+ReadResult readWholeFile(File file, std::vector<std::uint8_t>& bytes) {
     std::FILE* f = file.get();
     if (!f) return ReadResult::CannotOpen;
     ReadResult result = ReadResult::Ok;
@@ -411,14 +359,14 @@ void refreshAfterLoad(Scenario& s) {
     u.repaint(s);
 }
 
-}  // namespace
-
-bool LoadSeason(Scenario& s, const std::string& resolvedPath, const std::string& documentPath) {
+// Reads the file that `openFile` opens and replaces the scenario with it.
+bool load(Scenario& s, const std::function<File()>& openFile, const std::string& resolvedPath,
+          const std::string& documentPath) {
     UserInterface& u = ui(s);
     const std::string damaged = documentPath + "\nis damaged or incomplete.\nCannot open.";
     try {
         std::vector<std::uint8_t> bytes;
-        switch (readWholeFile(resolvedPath, bytes)) {
+        switch (readWholeFile(openFile(), bytes)) {
             case ReadResult::Ok:
                 break;
             case ReadResult::CannotOpen:
@@ -468,6 +416,26 @@ bool LoadSeason(Scenario& s, const std::string& resolvedPath, const std::string&
     s.scenarioModified = 0;
     refreshAfterLoad(s);
     return true;
+}
+
+}  // namespace
+
+bool LoadSeason(Scenario& s, const std::string& resolvedPath, const std::string& documentPath) {
+    return load(
+        s, [&] { return File(std::fopen(resolvedPath.c_str(), "rb"), &std::fclose); }, resolvedPath, documentPath);
+}
+
+bool LoadSeasonFromDescriptor(Scenario& s, int descriptor, const std::string& documentPath) {
+    return load(
+        s,
+        [&] {
+            // A copy of the descriptor, so that closing the file leaves it open.
+            const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+            File file(copy >= 0 ? ::fdopen(copy, "rb") : nullptr, &std::fclose);
+            if (copy >= 0 && !file) ::close(copy);
+            return file;
+        },
+        documentPath, documentPath);
 }
 
 // ---------------------------------------------------------------------------

@@ -47,11 +47,15 @@ DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t siz
 // with a-z in upper case.
 std::string DocumentNameOf(const std::string& fileName);
 
-// Writes the scenario to `path`. The file is replaced only once every byte has
-// reached the disk; on failure the user is told, an existing file is left as
-// it was, scenarioModified stays as it is and false is returned. On success
-// scenarioModified is cleared.
+// Writes the scenario to `path` (see storage/output_file.h): a regular file
+// is replaced only once every byte has reached the disk; a device or a FIFO is
+// written in place. On failure the user is told, an existing regular file is
+// left as it was, scenarioModified stays as it is and false is returned. On
+// success scenarioModified is cleared.
 bool SaveSeason(Scenario& s, const std::string& path);
+// The same, written to an open descriptor (standard output), which stays
+// open; `name` stands for it in messages.
+bool SaveSeasonToDescriptor(Scenario& s, int descriptor, const std::string& name);
 
 // Replaces the open scenario with the saved season file at `resolvedPath`;
 // `documentPath` is the name as the user gave it (used in messages and for the
@@ -59,6 +63,8 @@ bool SaveSeason(Scenario& s, const std::string& path);
 // every refusal is reported. After a true return the menus, title, help topic
 // and window have been refreshed.
 bool LoadSeason(Scenario& s, const std::string& resolvedPath, const std::string& documentPath);
+// The same, reading an open descriptor (standard input) to its end; it stays open.
+bool LoadSeasonFromDescriptor(Scenario& s, int descriptor, const std::string& documentPath);
 
 // At start-up (`name` = the command line) and for New (`name` empty): loads
 // the named file, else STARTUP.SSN from the current directory or from

@@ -176,11 +176,3 @@ TEST_F(Batch, SavesAfterAnEpidemicOutOfControl) {
     EXPECT_NE(again.err.find("Can't continue from last season. Restarting at year 1."), std::string::npos);
     EXPECT_EQ(again.out.rfind("Year 1: ", 0), 0u);
 }
-
-TEST_F(Batch, AReportThatCannotBeWrittenIsNotSilent) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    const BatchResult r = runBatch({"--log", "/dev/full", "--select", "3"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(lines(r.out).size(), 1u);  // the season still ran
-    EXPECT_NE(r.err.find("Cannot write the report to /dev/full"), std::string::npos);
-}

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "report/log.h"
+#include "support/fifo_reader.h"
 #include "support/test_support.h"
 
 namespace sporavel {
@@ -728,6 +733,53 @@ TEST_F(LogFile, EverySeasonGetsItsOwnHeader) {
     EXPECT_TRUE(lines[lines.size() - 3].starts_with("  2   "));
 }
 
+TEST_F(LogFile, AFifoGetsTheWholeReportInOneStream) {
+    // Closing a FIFO between runs would end its reader's stream; the log
+    // stays open from the start of logging to its stop instead.
+    auto logSeasons = [](Scenario& s, const std::string& path) {
+        startSeason(s);
+        ASSERT_TRUE(report::StartLog(s, path));
+        runTo(s, 30);
+        runToEnd(s);
+        runContinue(s);
+        runTo(s, 10);
+        report::StopLog(s);
+    };
+    Scenario plain;
+    logSeasons(plain, (dir / "plain.txt").string());
+    const std::string expected = readFile(dir / "plain.txt");
+    ASSERT_EQ(count(expected, kBanner[5]), 2u);
+
+    const auto fifo = dir / "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    sporavel::testing::FifoReader reader(fifo.string());
+    ASSERT_TRUE(reader.opened());
+    // Counts the closes of the FIFO's writers (with the opens between them,
+    // so that no two events in a row are the same and merged into one).
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN | IN_CLOSE_WRITE), 0);
+    RecordingUi recorder;
+    Scenario s;
+    s.ui = &recorder;
+    logSeasons(s, fifo.string());
+    reader.finish();
+    EXPECT_EQ(reader.text, expected);
+    EXPECT_EQ(recorder.logFailures, 0);
+    int closes = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+        for (const char* p = events; p < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->mask & IN_CLOSE_WRITE) ++closes;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::symlink_status(fifo)));
+}
+
 TEST_F(LogFile, RestartingEmptiesTheFileAndAnotherNameLeavesTheFirstAlone) {
     Scenario s;
     startSeason(s);
@@ -770,8 +822,13 @@ TEST_F(LogFile, AFailingLogIsReportedOnceAndTheSeasonRunsOn) {
         const char* device;
     };
     std::vector<Case> cases = {{"directory removed", true, nullptr}};
+    // A "full" device of the test's own (major 1, minor 7 on Linux), never the machine's.
+    const std::string full = (dir / "full").string();
 #ifdef __linux__
-    cases.push_back({"device full", false, "/dev/full"});
+    if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0)
+        cases.push_back({"device full", false, full.c_str()});
+    else
+        std::cerr << "note: no device node could be made here, the full device case is skipped\n";
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
