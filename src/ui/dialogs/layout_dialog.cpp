@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 
 #include "model/checks.h"
 #include "model/numbers.h"
@@ -45,7 +46,10 @@ LayoutDialog::LayoutDialog(const DialogLayout& layout, DialogContext& ctx, int t
             case ControlKind::Edit:
             case ControlKind::EditRight: {
                 auto* edit = new QLineEdit(text, this);
-                if (c.limit > 0) edit->setMaxLength(c.limit);
+                if (c.limit > 0) {
+                    edit->setMaxLength(c.limit);
+                    m_limits[c.id] = c.limit;
+                }
                 if (c.kind == ControlKind::EditRight) edit->setAlignment(Qt::AlignRight);
                 edit->installEventFilter(this);
                 w = edit;
@@ -73,6 +77,9 @@ LayoutDialog::LayoutDialog(const DialogLayout& layout, DialogContext& ctx, int t
         }
         QRect r = toPixels(c.x, c.y, c.w, c.h);
         if (c.w == 0) r.setWidth(w->sizeHint().width());
+        // An edit field's width is for its text: the frame and margins come on top.
+        if (c.kind == ControlKind::Edit || c.kind == ControlKind::EditRight)
+            r.setWidth(r.width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) + 4);
         // Texts and fields get at least the height their font needs.
         if (c.kind != ControlKind::HScroll && c.kind != ControlKind::Frame)
             r.setHeight(std::max(r.height(), std::min(w->sizeHint().height(), r.height() * 2)));
@@ -137,13 +144,22 @@ void LayoutDialog::showWhole(int id, const char* format, int value) {
     showShown(id, shown);
 }
 
+QString LayoutDialog::typed(int id) const {
+    // A shown text is read whole; what the user typed, up to the field's limit.
+    QString t = text(id);
+    const auto shown = m_shown.find(id);
+    const auto limit = m_limits.find(id);
+    if (limit != m_limits.end() && (shown == m_shown.end() || t != shown->second)) t = t.left(limit->second);
+    return t;
+}
+
 double LayoutDialog::readReal(int id, double stored) const {
     const auto it = m_shown.find(id);
     const std::string shown = it == m_shown.end() ? std::string() : it->second.toStdString();
-    return fieldValue(text(id).toStdString(), shown, stored);
+    return fieldValue(typed(id).toStdString(), shown, stored);
 }
 
-int LayoutDialog::readWholeNumber(int id) const { return sporavel::readWhole(text(id).toStdString()); }
+int LayoutDialog::readWholeNumber(int id) const { return sporavel::readWhole(typed(id).toStdString()); }
 
 void LayoutDialog::showMessage(const QString& text, const QString& caption) {
     m_ctx.prompts.message(this, text, caption, MessageIcon::None);
@@ -178,7 +194,8 @@ void LayoutDialog::reject() {
 }
 
 bool LayoutDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (m_fieldHelp && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    // A closed dialog's fields may still hear of the focus; the topic is no longer theirs.
+    if (m_fieldHelp && isVisible() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         for (const auto& [id, w] : m_controls) {
             if (w != watched) continue;
             m_ctx.s.helpContext = event->type() == QEvent::FocusIn ? id : m_ctx.s.baseHelpContext;

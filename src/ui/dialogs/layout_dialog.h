@@ -114,13 +114,14 @@ protected:
 private:
     void restoreHelp();
     void showShown(int id, const QString& shown);
+    QString typed(int id) const;
 
     std::map<int, QWidget*> m_controls;
     std::map<int, QString> m_shown;
+    std::map<int, int> m_limits;  // characters read from a field the user changed
     int m_topic;
     bool m_fieldHelp;
     int m_savedBase = 0;
-    bool m_closed = false;
 };
 
 }  // namespace sporavel::desktop

@@ -127,6 +127,12 @@ MainWindow::MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& promp
 }
 
 MainWindow::~MainWindow() {
+    // The windows it owns go first: their last signals must find this window whole.
+    for (QWidget* w : {m_profile.data(), m_economics.data(), static_cast<QWidget*>(m_help.data())}) {
+        if (!w) continue;
+        w->disconnect(this);
+        delete w;
+    }
     if (m_s.ui == this) m_s.ui = nullptr;
 }
 
