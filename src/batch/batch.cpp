@@ -9,9 +9,11 @@
 
 #include "engine/season.h"
 #include "model/dates.h"
+#include "model/checks.h"
 #include "model/defaults.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
+#include "report/day_records.h"
 #include "report/log.h"
 #include "storage/output_file.h"
 #include "storage/season_file.h"
@@ -264,39 +266,6 @@ int sweep(const Scenario& s, const Options& o, std::ostream& out, std::ostream& 
     return kSuccess;
 }
 
-// Shortest text that reads back as the same double.
-void appendReal(std::string& line, double v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    line.append(buf, ec == std::errc() ? p : buf);
-}
-
-void appendCsvDays(std::string& csv, const Scenario& s, int fromRecord, int toRecord) {
-    std::string date;
-    for (int r = fromRecord; r <= toRecord; ++r) {
-        const DayRecord& rec = s.dayRecords[r];
-        formatSeasonDate(s, r, date, DateMonthDay);
-        csv += std::to_string(s.year);
-        csv += ',';
-        csv += std::to_string(r);
-        csv += ',';
-        csv += date;
-        for (double v : {rec.susceptibility, rec.lesions, rec.lossPercent}) {
-            csv += ',';
-            appendReal(csv, v);
-        }
-        for (double v : rec.residue) {
-            csv += ',';
-            appendReal(csv, v);
-        }
-        for (double v : rec.resistance) {
-            csv += ',';
-            appendReal(csv, v);
-        }
-        csv += '\n';
-    }
-}
-
 std::string fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
@@ -388,16 +357,17 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
 
     std::string csv;
     if (!o.csv.empty())
-        csv = "year,day,date,susceptibility,lesions,loss_percent,residue_1,residue_2,residue_3,residue_4,"
-              "resistance_1,resistance_2,resistance_3,resistance_4\n";
+        csv = report::kDayRecordsCsvHeader;
 
     const SeasonsOutcome outcome = runSeasons(s, o.years, o.toDay, [&](const Scenario& sc, int firstRecord) {
-        if (!o.csv.empty()) appendCsvDays(csv, sc, firstRecord, sc.currentDay);
+        if (!o.csv.empty()) report::AppendDayRecordsCsv(csv, sc, firstRecord, sc.currentDay);
         if (sc.seasonFinished) seasonLines << seasonLine(sc) << '\n';
     });
     int status = kSuccess;
     if (outcome.startFailed) {
-        err << "sporavel-batch: the season could not be started\n";
+        const std::string refused = checkScenario(s);
+        err << "sporavel-batch: the season could not be started"
+            << (refused.empty() ? std::string() : ": " + refused) << '\n';
         status = kBadInput;
     } else if (outcome.outOfControl) {
         status = kOutOfControl;

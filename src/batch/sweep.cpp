@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "batch/seasons.h"
+#include "model/checks.h"
 #include "model/defaults.h"
 #include "model/lists.h"
 #include "model/scenario.h"
@@ -105,6 +106,11 @@ const Parameter* findParameter(const std::string& name) {
     return nullptr;
 }
 
+// The model's field name of a parameter: fungicide parameters drop their number.
+std::string fieldName(const Parameter& p) {
+    return p.fungicide != 0 && p.kind == Kind::Real ? p.name.substr(0, p.name.size() - 1) : p.name;
+}
+
 std::string shortest(double v) {
     char buf[32];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -156,6 +162,9 @@ std::string parseValue(const Parameter& p, const std::string& text, SweepValue& 
             if (!parseReal(text, v.real)) return bad + "a finite number";
             if (p.positive && !(v.real > 0.0)) return bad + "it must be positive";
             if (v.real < p.lo || v.real > p.hi) return bad + "from " + shortest(p.lo) + " to " + shortest(p.hi);
+            // The same rule as the dialogs and the season start (mutation rates in 0..100, ...).
+            if (std::string refused = checkValue(fieldName(p), p.name, v.real); !refused.empty())
+                return bad + refused;
             v.text = shortest(v.real);
             return {};
     }
@@ -327,6 +336,14 @@ std::string checkSweep(const Scenario& base, const SweepOptions& o) {
         if (length > lastAnchor)
             return "a season of " + std::to_string(length) + " days is longer than the susceptibility profile (its last point is on day " +
                    std::to_string(lastAnchor) + ")";
+    // Every varied value passed its own check; the values that are not
+    // varied must let the model run too (a saved file may hold any value).
+    if (combinationCount(o.variations) > 0) {
+        Scenario first = base;
+        first.ui = nullptr;
+        applyCombination(first, o.variations, 0);
+        if (std::string refused = checkScenario(first); !refused.empty()) return refused;
+    }
     return {};
 }
 

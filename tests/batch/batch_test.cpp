@@ -1,5 +1,8 @@
 // The sporavel-batch command: arguments, seasons, outputs and exit statuses.
 #include "batch_fixture.h"
+#include "model/defaults.h"
+#include "model/scenario.h"
+#include "storage/season_file.h"
 
 using namespace sporavel;
 using namespace sporavel::testing;
@@ -175,4 +178,22 @@ TEST_F(Batch, SavesAfterAnEpidemicOutOfControl) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.err.find("Can't continue from last season. Restarting at year 1."), std::string::npos);
     EXPECT_EQ(again.out.rfind("Year 1: ", 0), 0u);
+}
+
+TEST_F(Batch, ValuesTheModelCannotRunWithAreRefused) {
+    Scenario s;
+    resetToBuiltInDefaults(s);
+    s.lifeCycle.latentPeriod = 0.0;
+    const std::string file = path("bad.ssn");
+    ASSERT_TRUE(storage::SaveSeason(s, file));
+    auto r = runBatch({"--years", "1", file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Latent Period must be greater than 0."), std::string::npos) << r.err;
+    r = runBatch({"--years", "1", "--vary", "latentPeriod=4,5", file});
+    EXPECT_EQ(r.status, 0) << r.err;  // every combination mends it
+    r = runBatch({"--years", "1", "--vary", "latentPeriod=4,0.5", "--vary", "infectiousPeriod=0", file});
+    EXPECT_EQ(r.status, 2);
+    r = runBatch({"--years", "1", "--vary", "mutationRate2=150"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("mutationRate2 must lie between 0 and 100."), std::string::npos) << r.err;
 }

@@ -23,7 +23,9 @@
 #include "model/defaults.h"
 #include "model/lists.h"
 #include "model/scenario.h"
+#include "report/day_records.h"
 #include "report/log.h"
+#include "storage/output_file.h"
 #include "storage/season_file.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/economics/economics_window.h"
@@ -367,7 +369,19 @@ void MainWindow::saveChartAs() {
     if (!written) m_prompts.message(this, error, "Sporavel", MessageIcon::Stop);
 }
 
-void MainWindow::exportDayRecords() {}
+void MainWindow::exportDayRecords() {
+    if (!m_s.seasonInProgress) return;
+    const auto path =
+        m_prompts.chooseFile(this, FileKind::DayRecords, proposedBase(m_s.documentName, "season") + ".csv");
+    if (!path) return;
+    std::string reason;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = storage::WriteWholeFile(path->toStdString(), report::DayRecordsCsv(m_s), reason);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        m_prompts.message(this, QString("Cannot write file %1\n(%2)").arg(*path, qs(reason)), "Sporavel",
+                          MessageIcon::Stop);
+}
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
     const auto urls = e->mimeData()->urls();

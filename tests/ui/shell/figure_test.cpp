@@ -115,3 +115,19 @@ TEST_F(MainWindowTest, DroppedFileOpensAsOpenDoes) {
     EXPECT_EQ(s.currentDay, 6);
     EXPECT_EQ(window->windowTitle(), "Sporavel - DROPPED.SSN");
 }
+
+TEST_F(MainWindowTest, ExportedDayRecordsEqualTheBatchRunnersCsv) {
+    const std::string batch = SPORAVEL_BATCH_PROGRAM;
+    const std::string expected = path("batch.csv");
+    ASSERT_EQ(std::system((batch + " --years 1 --select 3,1 --csv '" + expected + "' > /dev/null").c_str()), 0);
+    selectFungicides(s, 3, 1);
+    command(cmd::Run);
+    key(Qt::Key_End);
+    prompts.files = {QString::fromStdString(path("window.csv"))};
+    command(cmd::ExportDayRecords);
+    EXPECT_EQ(prompts.proposals.back(), "YEAR_1.csv");
+    std::ifstream a(path("window.csv"), std::ios::binary), b(expected, std::ios::binary);
+    const std::string ours((std::istreambuf_iterator<char>(a)), {}), theirs((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_GT(ours.size(), 1000u);
+    EXPECT_EQ(ours, theirs);
+}
