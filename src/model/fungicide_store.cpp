@@ -1,2 +1,115 @@
-// Placeholder until this file is written.
 #include "model/fungicide_store.h"
+
+#include <algorithm>
+
+#include "model/checks.h"
+#include "model/scenario.h"
+#include "model/user_interface.h"
+
+namespace sporavel {
+
+const std::array<CharacteristicsValue, 12> kCharacteristicsValues = {{
+    {"cost", "Fungicide Cost", &FungicideCharacteristics::cost},
+    {"depositFactor", "Dose -> Deposit Factor", &FungicideCharacteristics::depositFactor},
+    {"weatheringRate", "Weathering Rate", &FungicideCharacteristics::weatheringRate},
+    {"ed50SporeMortality", "ED50 Spore Mortality", &FungicideCharacteristics::ed50SporeMortality},
+    {"doseResponseSlope", "Dose-Response Slope", &FungicideCharacteristics::doseResponseSlope},
+    {"ed50LesionDevelopment", "ED50 Inhib. of Les. Devel.", &FungicideCharacteristics::ed50LesionDevelopment},
+    {"ed50Sporulation", "ED50 Inhib. of Sporulation", &FungicideCharacteristics::ed50Sporulation},
+    {"mutationRate", "Mutation Rate", &FungicideCharacteristics::mutationRate},
+    {"resistanceLevel", "Resistance Level", &FungicideCharacteristics::resistanceLevel},
+    {"fitnessSporeSurvival", "Spore Survival", &FungicideCharacteristics::fitnessSporeSurvival},
+    {"fitnessLesionDevelopment", "Lesion Development", &FungicideCharacteristics::fitnessLesionDevelopment},
+    {"fitnessSporulation", "Sporulation", &FungicideCharacteristics::fitnessSporulation},
+}};
+
+namespace {
+
+// Fungicide f as messages name it: its name without the blanks the dialog
+// pads it with, or its number when the name is blank.
+std::string shownName(const std::string& name, int f) {
+    const auto end = name.find_last_not_of(' ');
+    if (end == std::string::npos) return "fungicide " + std::to_string(f);
+    return name.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::string cutName(const std::string& name) {
+    std::size_t n = std::min<std::size_t>(name.size(), kNameSize - 1);
+    if (n < name.size()) {
+        // Step back over continuation bytes to the start of the cut character.
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    }
+    return name.substr(0, n);
+}
+
+CharacteristicsCopy characteristicsCopy(const Scenario& s) {
+    CharacteristicsCopy copy;
+    for (int f = 1; f <= kRealFungicides; ++f) {
+        const FungicideRecord& r = s.fungicides[f];
+        FungicideCharacteristics& c = copy[f - 1];
+        c.name = nameString(r.name);
+        c.cost = r.cost;
+        c.depositFactor = r.depositFactor;
+        c.weatheringRate = r.weatheringRate;
+        c.ed50SporeMortality = r.ed50SporeMortality;
+        c.doseResponseSlope = r.doseResponseSlope;
+        c.ed50LesionDevelopment = r.ed50LesionDevelopment;
+        c.ed50Sporulation = r.ed50Sporulation;
+        c.mutationRate = r.mutationRate;
+        c.resistanceLevel = r.resistanceLevel;
+        c.fitnessSporeSurvival = r.fitnessSporeSurvival;
+        c.fitnessLesionDevelopment = r.fitnessLesionDevelopment;
+        c.fitnessSporulation = r.fitnessSporulation;
+    }
+    return copy;
+}
+
+ResistanceCopy resistanceCopy(const Scenario& s) {
+    ResistanceCopy copy;
+    for (int f = 1; f <= kRealFungicides; ++f) copy[f - 1] = s.fungicides[f].resistancePercent;
+    return copy;
+}
+
+StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy) {
+    for (int f = 1; f <= kRealFungicides; ++f) {
+        const FungicideCharacteristics& c = copy[f - 1];
+        const std::string of = " of " + shownName(cutName(c.name), f);
+        for (const CharacteristicsValue& v : kCharacteristicsValues) {
+            std::string message = checkValue(v.field, v.label + of, c.*v.member);
+            if (!message.empty()) return {f, v.field, std::move(message)};
+        }
+    }
+    for (int f = 1; f <= kRealFungicides; ++f) {
+        const FungicideCharacteristics& c = copy[f - 1];
+        FungicideRecord& r = s.fungicides[f];
+        setName(r.name, cutName(c.name));
+        r.cost = c.cost;
+        r.depositFactor = c.depositFactor;
+        r.weatheringRate = c.weatheringRate;
+        r.ed50SporeMortality = c.ed50SporeMortality;
+        r.doseResponseSlope = c.doseResponseSlope;
+        r.ed50LesionDevelopment = c.ed50LesionDevelopment;
+        r.ed50Sporulation = c.ed50Sporulation;
+        r.mutationRate = c.mutationRate;
+        r.resistanceLevel = c.resistanceLevel;
+        r.fitnessSporeSurvival = c.fitnessSporeSurvival;
+        r.fitnessLesionDevelopment = c.fitnessLesionDevelopment;
+        r.fitnessSporulation = c.fitnessSporulation;
+    }
+    ui(s).refreshViewMenu(s);
+    return {};
+}
+
+StoreRefusal storeResistance(Scenario& s, const ResistanceCopy& percent) {
+    for (int f = 1; f <= kRealFungicides; ++f) {
+        const std::string label = "Resistance to " + shownName(nameString(s.fungicides[f].name), f);
+        std::string message = checkValue("resistancePercent", label, percent[f - 1]);
+        if (!message.empty()) return {f, "resistancePercent", std::move(message)};
+    }
+    for (int f = 1; f <= kRealFungicides; ++f) s.fungicides[f].resistancePercent = percent[f - 1];
+    return {};
+}
+
+}  // namespace sporavel

@@ -56,10 +56,13 @@ bool SelectControl::itemText(int index, QString& text) const {
 }
 
 void SelectControl::step(int direction) {
-    if (count() == 0) return;
-    m_current += direction;
-    if (m_current >= count()) m_current = 0;
-    if (m_current < 0) m_current = count() - 1;
+    // With no items the control stays without a current item; the step is
+    // still told, as every step is.
+    if (count() > 0) {
+        m_current += direction;
+        if (m_current >= count()) m_current = 0;
+        if (m_current < 0) m_current = count() - 1;
+    }
     update();
     notify(&SelectControl::selectionChanged);
 }
@@ -71,8 +74,9 @@ void SelectControl::paintEvent(QPaintEvent*) {
     const int pictureTop = (height() - 16) / 2;
     const int textTop = (height() - textHeight) / 2;
     p.drawImage(2, pictureTop, picture());
-    if (m_current < 0) return;
-    const QString& text = m_items.at(m_current);
+    // With the focus the current text is shown inverted; without a current
+    // item the inverted strip is just wide enough to show the focus.
+    const QString text = m_current >= 0 ? m_items.at(m_current) : QString();
     const QRect highlight(20, textTop - 2, fm.horizontalAdvance(text) + 4, textHeight + 4);
     if (hasFocus()) {
         p.fillRect(highlight, palette().color(QPalette::Highlight));
@@ -88,7 +92,9 @@ void SelectControl::mousePressEvent(QMouseEvent* e) {
 }
 
 void SelectControl::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) step(+1);
+    // A press that is carried off the control and released elsewhere does
+    // not step.
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) step(+1);
 }
 
 void SelectControl::keyPressEvent(QKeyEvent* e) {
@@ -98,6 +104,9 @@ void SelectControl::keyPressEvent(QKeyEvent* e) {
 }
 
 void SelectControl::keyReleaseEvent(QKeyEvent* e) {
+    // A held key steps once, when it is let go: the releases that key
+    // repeat produces in between do not count.
+    if (e->isAutoRepeat() && isArrow(e->key())) return e->accept();
     if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Up) step(+1);
     else if (e->key() == Qt::Key_Right || e->key() == Qt::Key_Down) step(-1);
     else return QWidget::keyReleaseEvent(e);

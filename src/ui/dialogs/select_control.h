@@ -24,7 +24,8 @@ public:
     bool itemText(int index, QString& text) const;
     // SM_GETCOUNT.
     int count() const { return static_cast<int>(m_items.size()); }
-    // Steps by +1 (next) or -1 (previous), wrapping around.
+    // Steps by +1 (next) or -1 (previous), wrapping around; with no items
+    // nothing becomes current. Notifies selectionChanged in every case.
     void step(int direction);
 
     // The 16 x 16 picture of two circling arrows.
