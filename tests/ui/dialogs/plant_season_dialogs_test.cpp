@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A nonzero value shown as 0 is kept when the field is not touched.
         FieldCase{121, 206, "   0.00", "", 0.001, [](const Scenario& s) { return s.maximumRevenue; }},
         FieldCase{119, 199, "140", "90.7", 90, [](const Scenario& s) { return s.seasonLength; }},
-        FieldCase{119, 199, "140", "1505", 150, [](const Scenario& s) { return s.seasonLength; }}));
+        FieldCase{119, 199, "140", "1305", 130, [](const Scenario& s) { return s.seasonLength; }}));
 
 TEST_F(MainWindowTest, CancelStoresNothing) {
     const double before = s.damage.damageConstant;
