@@ -79,7 +79,7 @@ LayoutDialog::LayoutDialog(const DialogLayout& layout, DialogContext& ctx, int t
         if (c.w == 0) r.setWidth(w->sizeHint().width());
         // An edit field's width is for its text: the frame and margins come on top.
         if (c.kind == ControlKind::Edit || c.kind == ControlKind::EditRight)
-            r.setWidth(r.width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) + 4);
+            r.setWidth(r.width() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, w) + 6);
         // Texts and fields get at least the height their font needs.
         if (c.kind != ControlKind::HScroll && c.kind != ControlKind::Frame)
             r.setHeight(std::max(r.height(), std::min(w->sizeHint().height(), r.height() * 2)));
@@ -129,6 +129,7 @@ void LayoutDialog::showShown(int id, const QString& shown) {
         // A shown number is never cut: the limit bounds what is typed.
         if (e->maxLength() < shown.size()) e->setMaxLength(static_cast<int>(shown.size()));
         e->setText(shown);
+        e->setCursorPosition(0);  // a number that barely fits shows its first digits
     }
 }
 
