@@ -3,10 +3,31 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "model/user_interface.h"
 
 namespace sporavel {
+
+namespace {
+
+// Made at start-up: a memory failure is reported without allocating.
+const std::string kNoSummary = "Insufficient memory; can't create summary record.";
+const std::string kNoAnchor = "Insufficient memory; can't create anchor point.";
+const std::string kNoNozzle = "Insufficient memory; can't create spray nozzle.";
+const std::string kSpacedCaption = " Sporavel ";
+const std::string kCaption = "Sporavel";
+
+// Reports a failed allocation once the failure has been handled. When even
+// the report finds no memory, the user is not told; the list is as it was.
+void reportNoMemory(Scenario& s, const std::string& text, const std::string& caption, MessageIcon icon) {
+    try {
+        ui(s).message(text, caption, icon);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
 
 std::int16_t truncToInt16(double v) {
     if (std::isnan(v)) return 0;
@@ -18,16 +39,22 @@ std::int16_t truncToInt16(double v) {
 // --- Summaries ---
 
 bool startNewYear(Scenario& s) {
+    bool created = false;
     try {
         s.summaries.emplace_front();
-        return true;
+        created = true;
     } catch (const std::bad_alloc&) {
-        ui(s).message("Insufficient memory; can't create summary record.", " Sporavel ", MessageIcon::Error);
-        return false;
     }
+    if (!created) reportNoMemory(s, kNoSummary, kSpacedCaption, MessageIcon::Error);
+    return created;
 }
 
 void clearSummaries(Scenario& s) { s.summaries.clear(); }
+
+SummaryRecord* seasonSummary(Scenario& s) {
+    if (s.summaries.empty() || s.summaries.front().year != 0) return nullptr;
+    return &s.summaries.front();
+}
 
 // --- Anchor points ---
 
@@ -37,12 +64,13 @@ std::optional<AnchorIt> createAnchor(Scenario& s, std::int16_t day, double susce
     a.susceptibility = susceptibility;
     a.x = truncToInt16(20.0 * day + 200.0);
     a.y = truncToInt16(1100.0 - 10.0 * susceptibility);
+    std::optional<AnchorIt> created;
     try {
-        return s.anchors.insert(position, a);
+        created = s.anchors.insert(position, a);
     } catch (const std::bad_alloc&) {
-        ui(s).message("Insufficient memory; can't create anchor point.", " Sporavel ", MessageIcon::Stop);
-        return std::nullopt;
     }
+    if (!created) reportNoMemory(s, kNoAnchor, kSpacedCaption, MessageIcon::Stop);
+    return created;
 }
 
 bool createDefaultProfile(Scenario& s) {
@@ -77,12 +105,13 @@ std::optional<SprayIt> createSprayRecord(Scenario& s, std::int16_t day, SprayIt 
     r.day = day;
     r.x = truncToInt16(day * 20.0 + 200.0);
     r.y = 1120;
+    std::optional<SprayIt> created;
     try {
-        return s.sprayList.insert(position, r);
+        created = s.sprayList.insert(position, r);
     } catch (const std::bad_alloc&) {
-        ui(s).message("Insufficient memory; can't create spray nozzle.", "Sporavel", MessageIcon::Stop);
-        return std::nullopt;
     }
+    if (!created) reportNoMemory(s, kNoNozzle, kCaption, MessageIcon::Stop);
+    return created;
 }
 
 void removeSprayRecord(Scenario& s, SprayIt r) { s.sprayList.erase(r); }
@@ -93,9 +122,13 @@ void updateDragLimits(Scenario& s, SprayIt r) {
     auto& lim = r->dragLimits;
     lim[0] = r != s.sprayList.begin() ? truncToInt16(std::prev(r)->day * 20.0 + 220) : 220;
     lim[2] = std::next(r) != s.sprayList.end() ? truncToInt16(std::next(r)->day * 20.0 + 180)
-                                              : truncToInt16(s.seasonLength * 20.0 + 200);
+                                              : truncToInt16((s.seasonLength - 1) * 20.0 + 200);
     lim[1] = 100;
     lim[3] = 1100;
+}
+
+SprayIt findSpray(Scenario& s, int day) {
+    return std::find_if(s.sprayList.begin(), s.sprayList.end(), [day](const SprayRecord& r) { return r.day == day; });
 }
 
 namespace {
@@ -224,6 +257,96 @@ bool removeApplication(Scenario& s, int f, std::int16_t day) {
     normalizeSchedule(s, f);
     updateNextSpray(s, f);
     return true;
+}
+
+// --- Sprays edited with the mouse ---
+
+int sprayDayAt(int x) { return (x - 200) / 20; }
+
+int clampSprayDrag(const Scenario& s, const SprayRecord& r, int startDay, int x) {
+    // Limits that cross (a spray scheduled on or after the season's last day
+    // next to one on the day before) hold the marker where it is.
+    const int left = r.dragLimits[0];
+    const int right = std::max<int>(left, r.dragLimits[2]);
+    x = std::clamp(x, left, right);
+    if (startDay >= s.targetDay) x = std::max(x, s.targetDay * 20 + 200);
+    return x;
+}
+
+SprayDrop dropSpray(Scenario& s, int startDay, int x) {
+    const SprayIt r = findSpray(s, startDay);
+    if (r == s.sprayList.end()) return SprayDrop::Unchanged;
+    const int day = sprayDayAt(clampSprayDrag(s, *r, startDay, x));
+    if (day == startDay) return SprayDrop::Unchanged;
+    if (startDay < s.targetDay) {
+        ui(s).message("That spray has\nalready been applied\nand cannot be rescheduled.", kCaption, MessageIcon::Stop);
+        return SprayDrop::Applied;
+    }
+    r->day = static_cast<std::int16_t>(day);
+    r->x = truncToInt16(day * 20.0 + 200.0);
+    if (r != s.sprayList.begin()) updateDragLimits(s, std::prev(r));
+    if (std::next(r) != s.sprayList.end()) updateDragLimits(s, std::next(r));
+    updateDragLimits(s, r);
+    for (const int f : r->fungicide) {
+        if (f == 0) continue;
+        for (auto& e : s.fungicides[f].schedule)
+            if (e.day == startDay) e.day = static_cast<std::int16_t>(day);
+        normalizeSchedule(s, f);
+        updateNextSpray(s, f);
+    }
+    return SprayDrop::Moved;
+}
+
+bool addSpraysOnDay(Scenario& s, int day) {
+    if (day < 1 || day < s.targetDay || day >= s.seasonLength) return false;
+    if (s.selectedFungicides[0] == 0 && s.selectedFungicides[1] == 0) return false;
+    if (findSpray(s, day) != s.sprayList.end()) return false;
+    // When one schedule is full and the other takes the day, the spray is
+    // made with the one fungicide and shown at once.
+    bool added = false;
+    for (const int f : s.selectedFungicides)
+        if (f != 0 && addApplication(s, f, static_cast<std::int16_t>(day), s.fungicides[f].defaultDose)) added = true;
+    if (!added) return false;
+    rebuildSprayList(s);
+    return findSpray(s, day) != s.sprayList.end();
+}
+
+SprayEdit applySprayEdit(Scenario& s, int day, const std::array<ApplicationRow, 2>& rows) {
+    if (day < s.targetDay) {
+        ui(s).message("This spray has\nalready been applied.\nChanges will be ignored.", kCaption, MessageIcon::Stop);
+        return SprayEdit::Ignored;
+    }
+    const auto d = static_cast<std::int16_t>(day);
+    for (const ApplicationRow& row : rows) {
+        if (row.fungicide == 0) continue;
+        if (row.checked) addApplication(s, row.fungicide, d, row.dose);
+        else removeApplication(s, row.fungicide, d);
+    }
+    const SprayIt r = findSpray(s, day);
+    if (r == s.sprayList.end()) return SprayEdit::Removed;
+    // The slots as the schedules now have that day: the first selected
+    // fungicide first, an unsprayed one leaving no gap.
+    r->fungicide = {0, 0};
+    r->dose = {0.0, 0.0};
+    int placed = 0;
+    for (const int f : s.selectedFungicides) {
+        if (f == 0) continue;
+        for (const auto& e : s.fungicides[f].schedule) {
+            if (e.day != d) continue;
+            r->fungicide[placed] = static_cast<std::int16_t>(f);
+            r->dose[placed] = e.dose;
+            ++placed;
+            break;
+        }
+    }
+    if (placed > 0) return SprayEdit::Kept;
+    // The neighbours may then be dragged up to each other.
+    const SprayIt previous = r != s.sprayList.begin() ? std::prev(r) : s.sprayList.end();
+    const SprayIt next = std::next(r);
+    removeSprayRecord(s, r);
+    if (previous != s.sprayList.end()) updateDragLimits(s, previous);
+    if (next != s.sprayList.end()) updateDragLimits(s, next);
+    return SprayEdit::Removed;
 }
 
 }  // namespace sporavel

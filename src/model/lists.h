@@ -2,6 +2,7 @@
 // susceptibility profile), the spray list and the spray schedules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -18,6 +19,11 @@ std::int16_t truncToInt16(double v);
 // unchanged) when memory is short; the failure is reported.
 bool startNewYear(Scenario& s);
 void clearSummaries(Scenario& s);
+// The summary record that the season end fills: the newest record while it
+// has not been filled yet (its year is still 0). None when the year's record
+// could not be created: the newest record then belongs to an earlier year
+// and must keep its summary.
+SummaryRecord* seasonSummary(Scenario& s);
 
 // --- Anchor points ---
 // Creates a point with x, y derived from day and susceptibility and inserts it
@@ -34,12 +40,57 @@ std::optional<SprayIt> createSprayRecord(Scenario& s, std::int16_t day, SprayIt 
 void removeSprayRecord(Scenario& s, SprayIt r);
 void freeSprayList(Scenario& s);
 void rebuildSprayList(Scenario& s);
+// A spray lies before the season's end: the last record may be dragged up to
+// day seasonLength - 1 (a spray on day seasonLength would be charged but
+// never applied).
 void updateDragLimits(Scenario& s, SprayIt r);
+// The record of `day`, or the list's end.
+SprayIt findSpray(Scenario& s, int day);
 
 // --- Spray schedules (f = 1..4; 0 stands for no fungicide) ---
 void normalizeSchedule(Scenario& s, int f);
 void updateNextSpray(Scenario& s, int f);
 bool addApplication(Scenario& s, int f, std::int16_t day, double dose);
 bool removeApplication(Scenario& s, int f, std::int16_t day);
+
+// --- Sprays edited with the mouse (chart x: day d at 200 + 20 d) ---
+// The day of a chart x (integer division, toward zero).
+int sprayDayAt(int x);
+// Where a marker dragged to chart x stands: within its record's drag limits,
+// and not before "today" for a spray that has not been applied yet.
+int clampSprayDrag(const Scenario& s, const SprayRecord& r, int startDay, int x);
+
+enum class SprayDrop {
+    Unchanged,  // dropped on its own day (or no such spray)
+    Applied,    // the spray has been applied: reported, nothing changed
+    Moved,      // the record and the schedules of its fungicides moved
+};
+// The marker of the spray of `startDay` released at chart x.
+SprayDrop dropSpray(Scenario& s, int startDay, int x);
+
+// A double-click on the chart's day `day`: adds the selected fungicides'
+// applications at their default doses, unless the day is before "today", not
+// before the season's end, no fungicide is selected or the day already has a
+// spray. True when a spray of that day now exists to be edited (the list was
+// rebuilt).
+bool addSpraysOnDay(Scenario& s, int day);
+
+// One row of the fungicide application dialog: a selected fungicide, its
+// check box and the dose read from its field.
+struct ApplicationRow {
+    int fungicide = 0;  // 0: no such row
+    bool checked = false;
+    double dose = 0.0;
+};
+enum class SprayEdit {
+    Ignored,  // the spray has been applied: reported, nothing changed
+    Kept,     // the record holds the fungicides its day is scheduled with
+    Removed,  // no fungicide is sprayed that day any more: the record is gone
+};
+// OK of the fungicide application dialog for the spray of `day`: each
+// checked row's application is added (or its dose replaced), each unchecked
+// row's removed; then the record's slots follow the schedules, so a dose that
+// could not be added leaves the slot as the schedule still has it.
+SprayEdit applySprayEdit(Scenario& s, int day, const std::array<ApplicationRow, 2>& rows);
 
 }  // namespace sporavel

@@ -7,8 +7,11 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
+#include "model/lists.h"
 #include "model/scenario.h"
+#include "ui/shell/spray_markers.h"
 
 namespace sporavel::desktop {
 
@@ -28,6 +31,7 @@ ChartWidget::ChartWidget(Scenario& s, const ScreenMetrics& m, QScrollBar* weekBa
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
     setMouseTracking(false);
+    m_markers = new SprayMarkers(s, *this);
     m_ruler = new RulerWidget(this);
     m_ruler->hide();
     m_dayBar = new QScrollBar(Qt::Horizontal, this);
@@ -92,6 +96,7 @@ void ChartWidget::fullRepaint() {
     p.end();
     update();
     m_ruler->update();
+    m_markers->recreate();
 }
 
 void ChartWidget::drawStretch(int first, int last) {
@@ -125,6 +130,7 @@ void ChartWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.drawImage(e->rect(), m_surface, e->rect());
     if (m_readout) paintReadout(p, *m_readout, font());
+    if (const auto& box = m_markers->dateBox()) paintDateBox(p, view(), *box, font());
 }
 
 void ChartWidget::resizeEvent(QResizeEvent*) { fullRepaint(); }
@@ -236,7 +242,20 @@ void ChartWidget::mouseReleaseEvent(QMouseEvent* e) {
     endReadout();
 }
 
+void ChartWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !m_s.seasonInProgress) return;
+    const double X = std::floor(view().chartX(e->position().x()) + 0.5);
+    m_markers->doubleClickDay(sprayDayAt(static_cast<int>(X)));
+}
+
 void ChartWidget::contextMenuEvent(QContextMenuEvent* e) { emit contextMenuRequested(e->globalPos()); }
+
+void ChartWidget::sprayListRebuilt() { m_markers->recreate(); }
+
+void ChartWidget::scenarioReplaced() {
+    endReadout();
+    m_markers->clear();
+}
 
 void ChartWidget::endReadout() {
     m_readoutActive = false;

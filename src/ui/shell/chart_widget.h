@@ -19,6 +19,8 @@ struct Scenario;
 
 namespace sporavel::desktop {
 
+class SprayMarkers;
+
 class RulerWidget : public QWidget {
 public:
     explicit RulerWidget(QWidget* parent);
@@ -33,8 +35,8 @@ public:
     // `weekBar` is the main window's horizontal scroll bar.
     ChartWidget(Scenario& s, const ScreenMetrics& m, QScrollBar* weekBar, QWidget* parent = nullptr);
 
-    // Lays out the ruler, the day scroll bar and the week range, and paints
-    // the whole chart afresh.
+    // Lays out the ruler, the day scroll bar and the week range, paints the
+    // whole chart afresh and re-creates the spray markers.
     void fullRepaint();
     // Draws the curves of days first..last onto the chart as it stands.
     void drawStretch(int first, int last);
@@ -49,6 +51,10 @@ public:
     void dayScroll(DayRequest request, int thumb = 0);
 
     void endReadout();
+    // The spray list was rebuilt: the markers follow it.
+    void sprayListRebuilt();
+    // A load replaced the scenario: no readout, marker or drag stays on the old one.
+    void scenarioReplaced();
     bool readoutActive() const { return m_readoutActive; }
 
     ChartView view() const;
@@ -57,6 +63,8 @@ public:
     QScrollBar* dayBar() const { return m_dayBar; }
     QWidget* ruler() const { return m_ruler; }
     const std::optional<Readout>& readout() const { return m_readout; }
+    Scenario& scenario() const { return m_s; }
+    SprayMarkers& sprayMarkers() const { return *m_markers; }
 
 signals:
     // "today" moved forward: the season must be advanced (command 102, posted).
@@ -70,6 +78,8 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // A double-click on an empty day adds a spray there.
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
 
 private:
@@ -83,6 +93,7 @@ private:
     QScrollBar* m_weekBar;
     QScrollBar* m_dayBar;
     RulerWidget* m_ruler;
+    SprayMarkers* m_markers;
     QImage m_surface;
     int m_scrollWeek = 0;
     int m_weekBarPos = 0;

@@ -8,12 +8,14 @@
 #include <QSvgGenerator>
 
 #include "model/scenario.h"
+#include "ui/shell/spray_markers.h"
 
 namespace sporavel::desktop {
 
 void paintFigure(QPainter& p, const Scenario& s, const ChartView& v, const QFont& font) {
     paintChart(p, s, v, font);
     if (!s.seasonInProgress) return;
+    paintMarkers(p, s, v);
     const QRect ruler = rulerRect(v.screen);
     p.save();
     p.translate(ruler.topLeft());

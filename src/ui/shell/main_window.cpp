@@ -578,9 +578,9 @@ void MainWindow::relabelLesionItem(Scenario& s) {
     }
 }
 
-void MainWindow::scenarioReplaced(Scenario&) { m_chart->endReadout(); }
+void MainWindow::scenarioReplaced(Scenario&) { m_chart->scenarioReplaced(); }
 
-void MainWindow::sprayListRebuilt(Scenario&) {}
+void MainWindow::sprayListRebuilt(Scenario&) { m_chart->sprayListRebuilt(); }
 
 void MainWindow::drawStretch(Scenario&, int first, int last) { m_chart->drawStretch(first, last); }
 
