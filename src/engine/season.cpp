@@ -34,15 +34,14 @@ double sporeSurvival(double x, double slope) {
 
 std::string yearTitle(const Scenario& s) { return "YEAR_" + std::to_string(s.year); }
 
-}  // namespace
-
-void setUpSeason(Scenario& s) {
+// Set-up proper: true when the season started.
+bool startSeason(Scenario& s) {
     // A value the model cannot run with (a saved file may hold one) stops the
     // season before it starts: otherwise every day would be NaN.
     const std::string refused = checkScenario(s);
     if (!refused.empty()) {
         ui(s).message(refused + "\nThe season cannot start.", "Sporavel", MessageIcon::Stop);
-        return;
+        return false;
     }
     // 1. The day-record store.
     try {
@@ -53,7 +52,7 @@ void setUpSeason(Scenario& s) {
         s.dayRecords.shrink_to_fit();
         ui(s).message("Insufficient memory for specified season length.\nSimulation aborted.\n", "Sporavel",
                       MessageIcon::None);
-        return;
+        return false;
     }
     // 2. Record 0.
     DayRecord& r0 = s.dayRecords[0];
@@ -67,7 +66,7 @@ void setUpSeason(Scenario& s) {
     if (s.anchors.empty() || s.anchors.back().day < s.seasonLength) {
         ui(s).message("Susceptibility Profile is too short for season.", "Sporavel", MessageIcon::Error);
         ui(s).openProfileEditor(s);
-        return;
+        return false;
     }
     // 4. The year's summary.
     if (s.year == 1) clearSummaries(s);
@@ -93,7 +92,12 @@ void setUpSeason(Scenario& s) {
     rebuildSprayList(s);
     // 9.
     s.log.headerWritten = false;
+    return true;
 }
+
+}  // namespace
+
+void setUpSeason(Scenario& s) { startSeason(s); }
 
 void initialiseSeason(Scenario& s) {
     deriveTracking(s);
@@ -440,6 +444,7 @@ void runContinue(Scenario& s) {
     // 4.
     ++s.year;
     // 5.
+    const bool closingFinishedSeason = s.seasonFinished != 0;
     if (s.seasonFinished) {
         s.seasonFinished = 0;
         s.seasonInProgress = 0;
@@ -454,11 +459,24 @@ void runContinue(Scenario& s) {
             return;
         }
     }
-    // 6.
+    // 6. A season that does not start (the profile is too short, or memory
+    // or a value the model cannot run with stops it) leaves the year, the
+    // title and the help topic as they were: the next Run counts the same
+    // year again instead of skipping one.
+    if (!startSeason(s)) {
+        --s.year;
+        if (closingFinishedSeason) {
+            // The finished season is gone all the same: idle, as after a
+            // Yes between seasons.
+            s.helpContext = s.baseHelpContext = 316;
+            u.refreshMenuState(s);
+        }
+        u.repaint(s);
+        return;
+    }
     s.documentName = yearTitle(s);
     u.setTitle(s, " Sporavel - " + s.documentName + " ");
     s.helpContext = s.baseHelpContext = 317;
-    setUpSeason(s);
     u.repaint(s);
 }
 

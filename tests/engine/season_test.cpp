@@ -62,11 +62,11 @@ TEST_F(Season, ProfileTooShortStopsTheSetUp) {
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].text, "Susceptibility Profile is too short for season.");
     EXPECT_EQ(recorder.profileEditorOpened, 1);
-    EXPECT_EQ(s.year, 1);  // the next Run counts one year more
+    EXPECT_EQ(s.year, 0);  // the next Run counts the same year
     s.anchors.back().day = 140;  // exactly the season's length is accepted
     runContinue(s);
     EXPECT_EQ(s.seasonInProgress, 1);
-    EXPECT_EQ(s.year, 2);
+    EXPECT_EQ(s.year, 1);
 }
 
 TEST_F(Season, YearOneDiscardsEarlierSummariesLaterYearsAddOne) {
@@ -273,4 +273,44 @@ TEST_F(Season, ValuesTheModelCannotRunWithStopTheSeasonStart) {
     s.lifeCycle.latentPeriod = 5.0;
     runContinue(s);
     EXPECT_TRUE(s.seasonInProgress);
+}
+
+TEST_F(Season, ASeasonThatDoesNotStartLeavesYearTitleAndHelpTopicAsTheyWere) {
+    s.documentName = "TRIAL";
+    s.anchors.back().day = 100;
+    runContinue(s);
+    EXPECT_EQ(s.year, 0);
+    EXPECT_EQ(s.seasonInProgress, 0);
+    EXPECT_EQ(s.documentName, "TRIAL");
+    EXPECT_EQ(s.helpContext, 316);
+    EXPECT_EQ(s.baseHelpContext, 316);
+    for (const auto& e : recorder.events) EXPECT_NE(e.rfind("title", 0), 0u) << e;
+    EXPECT_EQ(recorder.profileEditorOpened, 1);
+    s.anchors.back().day = 140;
+    runContinue(s);
+    EXPECT_EQ(s.year, 1);
+    EXPECT_EQ(s.documentName, "YEAR_1");
+    EXPECT_EQ(recorder.events.back(), "repaint");
+}
+
+TEST_F(Season, ANextSeasonThatDoesNotStartIsCountedAgainByTheNextRun) {
+    runWholeSeason(s);
+    const double inoculum = s.nextSeasonInoculum;
+    s.anchors.back().day = 100;  // as a damaged file might leave it
+    const int refreshes = recorder.menuRefreshes;
+    runContinue(s);
+    EXPECT_EQ(s.year, 1);
+    EXPECT_EQ(s.documentName, "YEAR_1");
+    // The finished season is closed: idle, with the parameters open again.
+    EXPECT_EQ(s.seasonInProgress, 0);
+    EXPECT_EQ(s.seasonFinished, 0);
+    EXPECT_EQ(s.baseHelpContext, 316);
+    EXPECT_EQ(recorder.menuRefreshes, refreshes + 1);
+    EXPECT_EQ(s.lifeCycle.initialInoculum, inoculum);
+    s.anchors.back().day = 140;
+    runContinue(s);
+    EXPECT_EQ(s.year, 2);
+    EXPECT_EQ(s.lifeCycle.initialInoculum, inoculum);  // carried over once
+    EXPECT_EQ(s.summaries.size(), 2u);
+    EXPECT_EQ(s.baseHelpContext, 317);
 }
