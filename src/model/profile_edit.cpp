@@ -1,2 +1,86 @@
-// Placeholder until the profile editing rules are written.
 #include "model/profile_edit.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "model/lists.h"
+
+namespace sporavel {
+
+int profileDay(int x) { return (x - 200) / 20; }
+
+int profileLevel(int y) { return (1100 - y) / 10; }
+
+int profileLastShownDay(const Scenario& s) {
+    const int last = s.anchors.empty() ? 0 : s.anchors.back().day;
+    return std::max<int>(last, s.seasonLength);
+}
+
+bool inEditableArea(const Scenario& s, ProfilePoint p) {
+    return p.x >= 200 && p.x <= 20 * s.seasonLength + 200 && p.y >= 100 && p.y <= 1100;
+}
+
+ProfileClick clickProfile(Scenario& s, ProfilePoint p) {
+    const int day = profileDay(p.x);
+    const int level = profileLevel(p.y);
+    // A point before the first one would become a first point that may
+    // move sideways; the first point of a profile stays where it is.
+    if (s.anchors.empty() || day < s.anchors.front().day) return ProfileClick::Ignored;
+    for (auto a = s.anchors.begin(); a != s.anchors.end(); ++a) {
+        if (a->day == day) {
+            a->y = static_cast<std::int16_t>(p.y);
+            a->susceptibility = level;
+            return ProfileClick::LevelSet;
+        }
+        const auto n = std::next(a);
+        if (n != s.anchors.end() && n->day <= day) continue;
+        const auto added = createAnchor(s, static_cast<std::int16_t>(day), level, n);
+        if (!added) return ProfileClick::NoMemory;
+        setDragLimits(s, a);
+        setDragLimits(s, *added);
+        if (n != s.anchors.end()) setDragLimits(s, n);
+        return ProfileClick::PointAdded;
+    }
+    return ProfileClick::Ignored;
+}
+
+DragRange dragRange(const Scenario& s, AnchorIt a) {
+    DragRange r{a->dragLimits[0], 100, a->dragLimits[2], 1100};
+    if (a != s.anchors.begin()) r.left = std::max(r.left, 20 * (std::prev(a)->day + 1) + 200);
+    if (std::next(a) != s.anchors.end()) r.right = std::min(r.right, 20 * (std::next(a)->day - 1) + 200);
+    // Neighbours closer than the limits leave the point where it is.
+    if (r.right < r.left) r.left = r.right = a->x;
+    return r;
+}
+
+ProfilePoint clampToDragRange(const Scenario& s, AnchorIt a, ProfilePoint p) {
+    const DragRange r = dragRange(s, a);
+    return {std::clamp(p.x, r.left, r.right), std::clamp(p.y, r.top, r.bottom)};
+}
+
+void dropAnchor(Scenario& s, AnchorIt a, ProfilePoint p) {
+    const ProfilePoint at = clampToDragRange(s, a, p);
+    a->x = static_cast<std::int16_t>(at.x);
+    a->y = static_cast<std::int16_t>(at.y);
+    a->day = static_cast<std::int16_t>(profileDay(at.x));
+    a->susceptibility = profileLevel(at.y);
+    if (a != s.anchors.begin()) setDragLimits(s, std::prev(a));
+    if (std::next(a) != s.anchors.end()) setDragLimits(s, std::next(a));
+    setDragLimits(s, a);
+}
+
+bool deleteAnchor(Scenario& s, AnchorIt a) {
+    if (a == s.anchors.begin() || std::next(a) == s.anchors.end()) return false;
+    const auto previous = std::prev(a);
+    const auto next = std::next(a);
+    removeAnchor(s, a);
+    setDragLimits(s, previous);
+    setDragLimits(s, next);
+    return true;
+}
+
+void setAllDragLimits(Scenario& s) {
+    for (auto a = s.anchors.begin(); a != s.anchors.end(); ++a) setDragLimits(s, a);
+}
+
+}  // namespace sporavel
