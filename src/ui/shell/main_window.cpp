@@ -298,7 +298,10 @@ void MainWindow::openProfileWindow() {
     if (!m_profile) {
         auto* window = new ProfileWindow(m_s, m_metrics, this);
         m_profile = window;
-        connect(window, &QObject::destroyed, this, [this] { refreshMenuState(m_s); });
+        connect(window, &QObject::destroyed, this, [this] {
+            m_profile = nullptr;  // the guard still points at the window while it is destroyed
+            refreshMenuState(m_s);
+        });
     }
     m_profile->show();
     m_profile->raise();
