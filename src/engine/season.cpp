@@ -402,8 +402,10 @@ void endSeason(Scenario& s) {
     // 6.
     ui(s).refreshMenuState(s);
     // 7. The year's summary.
-    if (!s.summaries.empty()) {
-        SummaryRecord& R = s.summaries.front();
+    // Only this season's own record: when it could not be created, the newest
+    // record is last year's and must keep its summary.
+    if (SummaryRecord* summary = seasonSummary(s)) {
+        SummaryRecord& R = *summary;
         R.year = s.year;
         R.lossPercent = s.damage.lossPercent;
         int slot = 0;

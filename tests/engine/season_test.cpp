@@ -314,3 +314,22 @@ TEST_F(Season, ANextSeasonThatDoesNotStartIsCountedAgainByTheNextRun) {
     EXPECT_EQ(s.summaries.size(), 2u);
     EXPECT_EQ(s.baseHelpContext, 317);
 }
+
+TEST_F(Season, ASeasonWithoutItsOwnSummaryRecordLeavesLastYearsAlone) {
+    selectFungicides(s, 3, 1);  // an epidemic kept in check: both seasons end normally
+    runWholeSeason(s);
+    ASSERT_EQ(s.summaries.front().year, 1);
+    const SummaryRecord lastYear = s.summaries.front();
+    runContinue(s);
+    ASSERT_EQ(s.year, 2);
+    // As when the new year's record could not be created.
+    s.summaries.pop_front();
+    s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
+    runSeasonStep(s);
+    ASSERT_TRUE(s.seasonFinished);
+    ASSERT_FALSE(s.cannotContinue);
+    ASSERT_EQ(s.summaries.size(), 1u);
+    EXPECT_EQ(s.summaries.front().year, 1);
+    EXPECT_EQ(s.summaries.front().profit, lastYear.profit);
+    EXPECT_EQ(s.summaries.front().lesions, lastYear.lesions);
+}
