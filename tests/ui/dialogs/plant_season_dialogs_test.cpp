@@ -4,6 +4,8 @@
 
 #include <QScrollBar>
 
+#include <cmath>
+
 #include "ui_fixture.h"
 
 using namespace sporavel;
@@ -140,4 +142,27 @@ TEST_F(MainWindowTest, StartingDateBarsClampTheDay) {
     });
     EXPECT_EQ(s.startMonth, 11);
     EXPECT_EQ(s.startDay, 1);
+}
+
+TEST_F(MainWindowTest, HostileTextsNeverStoreWhatTheModelCannotRunWith) {
+    const QString hostile[] = {"", "abc", "-0", "0", "1e999", "nan", QString(80, '9'), "-7"};
+    const struct {
+        int command;
+        std::vector<int> fields;
+    } dialogs[] = {{117, {197, 198}}, {121, {204, 205, 206}}, {119, {199}}};
+    for (const auto& dialog : dialogs)
+        for (int field : dialog.fields)
+            for (const QString& text : hostile) {
+                SCOPED_TRACE(field);
+                withDialog(dialog.command, [&](LayoutDialog& d) {
+                    type(d, field, text);
+                    press(d, 1);
+                });
+                EXPECT_GT(s.damage.damageConstant, 0.0);
+                for (double v : {s.damage.damageConstant, s.damage.maximumCropLoss, s.applicationCost,
+                                 s.fixedCosts, s.maximumRevenue})
+                    EXPECT_TRUE(std::isfinite(v));
+                EXPECT_GE(s.seasonLength, 1);
+                EXPECT_LE(s.seasonLength, 999);
+            }
 }

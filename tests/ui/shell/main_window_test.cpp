@@ -482,3 +482,28 @@ TEST_F(MainWindowTest, OpenTakesANameWithoutItsExtension) {
     EXPECT_EQ(proposedFileName("YEAR_2", FileKind::SaveSeason), "YEAR_2.SSN");
     EXPECT_EQ(proposedFileName("SPORAVEL.TXT", FileKind::LogFile), "SPORAVEL.TXT");
 }
+
+TEST_F(MainWindowTest, OpenClosesTheProfileAndEconomicsWindows) {
+    command(cmd::Run);
+    key(Qt::Key_End);
+    prompts.files = {QString::fromStdString(path("finished.SSN"))};
+    command(cmd::SaveAs);
+    command(cmd::PieChart);
+    ASSERT_TRUE(window->economicsWindow());
+    EXPECT_EQ(itemText(cmd::PieChart), "Hide &Pie Chart");
+    prompts.files = {QString::fromStdString(path("finished.SSN"))};
+    command(cmd::Open);
+    EXPECT_FALSE(window->economicsWindow());
+    EXPECT_EQ(itemText(cmd::PieChart), "Show &Pie Chart");
+
+    prompts.answers = {No};
+    command(cmd::New);
+    command(cmd::Susceptibility);
+    ASSERT_TRUE(window->profileWindow());
+    EXPECT_FALSE(enabled(118));
+    EXPECT_FALSE(enabled(119));
+    prompts.files = {QString::fromStdString(path("finished.SSN"))};
+    command(cmd::Open);
+    EXPECT_FALSE(window->profileWindow());
+    EXPECT_TRUE(enabled(cmd::PieChart));
+}
