@@ -386,7 +386,7 @@ TEST_F(Lists, MovingASprayOfBothFungicidesRewritesBothSchedules) {
     const auto moved = findSpray(s, 25);
     ASSERT_NE(moved, s.sprayList.end());
     EXPECT_EQ(moved->x, x(25));
-    EXPECT_EQ(moved->dragLimits, (std::array<std::int16_t, 4>{x(20) + 20, 100, x(40) - 20, 1100}));
+    EXPECT_EQ(moved->dragLimits, (std::array<std::int16_t, 4>{static_cast<std::int16_t>(x(20) + 20), 100, static_cast<std::int16_t>(x(40) - 20), 1100}));
     EXPECT_EQ(std::prev(moved)->dragLimits[2], x(24));
     EXPECT_EQ(std::next(moved)->dragLimits[0], x(26));
     EXPECT_EQ(findSpray(s, 30), s.sprayList.end());

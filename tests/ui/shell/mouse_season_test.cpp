@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, ASeasonDrivenWithTheMouseContinuesInTheBatchRunnerAsInThe
     });
     poll.start();
     QTest::mouseDClick(window->chart(), Qt::LeftButton, {}, dayPoint(60));
-    QTest::qWaitFor([&] { return confirmed; }, 3000);
+    static_cast<void>(QTest::qWaitFor([&] { return confirmed; }, 3000));  // checked below
     QApplication::processEvents();
     ASSERT_TRUE(confirmed);
     ASSERT_TRUE(markers.markerOf(60));

@@ -102,7 +102,7 @@ protected:
         });
         poll.start();
         trigger();
-        QTest::qWaitFor([&] { return ran; }, waitMs);
+        static_cast<void>(QTest::qWaitFor([&] { return ran; }, waitMs));  // `ran` tells
         QApplication::processEvents();
         return ran;
     }
