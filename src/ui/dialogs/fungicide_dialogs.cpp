@@ -266,16 +266,10 @@ protected:
     }
 };
 
-template <class D>
-bool run(DialogContext& ctx, QWidget* owner) {
-    D dialog(ctx, owner);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 }  // namespace
 
-bool runSelectionDialog(DialogContext& ctx, QWidget* owner) { return run<SelectionDialog>(ctx, owner); }
-bool runCharacteristicsDialog(DialogContext& ctx, QWidget* owner) { return run<CharacteristicsDialog>(ctx, owner); }
-bool runResistanceDialog(DialogContext& ctx, QWidget* owner) { return run<ResistanceDialog>(ctx, owner); }
+bool runSelectionDialog(DialogContext& ctx, QWidget* owner) { return runModal<SelectionDialog>(ctx, owner); }
+bool runCharacteristicsDialog(DialogContext& ctx, QWidget* owner) { return runModal<CharacteristicsDialog>(ctx, owner); }
+bool runResistanceDialog(DialogContext& ctx, QWidget* owner) { return runModal<ResistanceDialog>(ctx, owner); }
 
 }  // namespace sporavel::desktop

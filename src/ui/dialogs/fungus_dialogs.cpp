@@ -150,15 +150,9 @@ private:
     }
 };
 
-template <class D>
-bool run(DialogContext& ctx, QWidget* owner) {
-    D dialog(ctx, owner);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 }  // namespace
 
-bool runInoculumDialog(DialogContext& ctx, QWidget* owner) { return run<InoculumDialog>(ctx, owner); }
-bool runLifeCycleDialog(DialogContext& ctx, QWidget* owner) { return run<LifeCycleDialog>(ctx, owner); }
+bool runInoculumDialog(DialogContext& ctx, QWidget* owner) { return runModal<InoculumDialog>(ctx, owner); }
+bool runLifeCycleDialog(DialogContext& ctx, QWidget* owner) { return runModal<LifeCycleDialog>(ctx, owner); }
 
 }  // namespace sporavel::desktop

@@ -124,4 +124,11 @@ private:
     int m_savedBase = 0;
 };
 
+// Runs dialog class D modally; true when it was closed with OK.
+template <class D>
+bool runModal(DialogContext& ctx, QWidget* owner) {
+    D dialog(ctx, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 }  // namespace sporavel::desktop

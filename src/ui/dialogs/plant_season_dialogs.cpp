@@ -204,17 +204,11 @@ private:
     int m_day = 1;
 };
 
-template <class D>
-bool run(DialogContext& ctx, QWidget* owner) {
-    D dialog(ctx, owner);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 }  // namespace
 
-bool runDamageDialog(DialogContext& ctx, QWidget* owner) { return run<DamageDialog>(ctx, owner); }
-bool runEconomicsDialog(DialogContext& ctx, QWidget* owner) { return run<EconomicsDialog>(ctx, owner); }
-bool runSeasonLengthDialog(DialogContext& ctx, QWidget* owner) { return run<SeasonLengthDialog>(ctx, owner); }
-bool runStartingDateDialog(DialogContext& ctx, QWidget* owner) { return run<StartingDateDialog>(ctx, owner); }
+bool runDamageDialog(DialogContext& ctx, QWidget* owner) { return runModal<DamageDialog>(ctx, owner); }
+bool runEconomicsDialog(DialogContext& ctx, QWidget* owner) { return runModal<EconomicsDialog>(ctx, owner); }
+bool runSeasonLengthDialog(DialogContext& ctx, QWidget* owner) { return runModal<SeasonLengthDialog>(ctx, owner); }
+bool runStartingDateDialog(DialogContext& ctx, QWidget* owner) { return runModal<StartingDateDialog>(ctx, owner); }
 
 }  // namespace sporavel::desktop
