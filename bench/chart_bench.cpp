@@ -13,12 +13,12 @@
 #include "model/defaults.h"
 #include "model/lists.h"
 #include "model/scenario.h"
-#include "ui/shell/application.h"
-#include "ui/shell/chart.h"
-#include "ui/shell/chart_widget.h"
-#include "ui/shell/commands.h"
-#include "ui/shell/main_window.h"
-#include "ui/shell/prompts.h"
+#include "ui/app/application.h"
+#include "ui/chart/chart.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/common/commands.h"
+#include "ui/app/main_window.h"
+#include "ui/common/prompts.h"
 
 using namespace sporavel;
 using namespace sporavel::desktop;

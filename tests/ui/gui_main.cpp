@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "ui/shell/application.h"
+#include "ui/app/application.h"
 
 int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -11,7 +11,7 @@
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "ui/dialogs/layout_dialog.h"
-#include "ui/shell/key_hook.h"
+#include "ui/common/key_hook.h"
 
 namespace sporavel::desktop {
 

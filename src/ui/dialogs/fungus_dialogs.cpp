@@ -7,7 +7,7 @@
 #include "model/scenario.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/layout_dialog.h"
-#include "ui/shell/prompts.h"
+#include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
 

@@ -12,7 +12,7 @@
 #include "model/numbers.h"
 #include "model/scenario.h"
 #include "ui/dialogs/select_control.h"
-#include "ui/shell/prompts.h"
+#include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
 

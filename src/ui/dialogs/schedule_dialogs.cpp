@@ -15,7 +15,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/layout_dialog.h"
 #include "ui/dialogs/select_control.h"
-#include "ui/shell/prompts.h"
+#include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "model/scenario.h"
-#include "ui/shell/commands.h"
-#include "ui/shell/key_hook.h"
+#include "ui/common/commands.h"
+#include "ui/common/key_hook.h"
 
 namespace sporavel::desktop {
 

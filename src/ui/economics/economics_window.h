@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "ui/shell/chart.h"
-#include "ui/shell/main_window.h"
+#include "ui/common/screen_metrics.h"
+#include "ui/common/keyboard_scrollable.h"
 
 class QPainter;
 class QScrollBar;

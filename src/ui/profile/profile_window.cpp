@@ -15,8 +15,8 @@
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
-#include "ui/shell/commands.h"
-#include "ui/shell/key_hook.h"
+#include "ui/common/commands.h"
+#include "ui/common/key_hook.h"
 
 namespace sporavel::desktop {
 

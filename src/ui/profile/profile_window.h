@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "model/profile_edit.h"
-#include "ui/shell/chart.h"
-#include "ui/shell/main_window.h"
+#include "ui/chart/chart.h"
+#include "ui/common/keyboard_scrollable.h"
 
 class QScrollBar;
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ui_fixture.h"
-#include "ui/shell/help_window.h"
+#include "ui/app/help_window.h"
 
 using namespace sporavel;
 using namespace sporavel::desktop;

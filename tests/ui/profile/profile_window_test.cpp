@@ -14,7 +14,7 @@
 #include "model/lists.h"
 #include "model/profile_edit.h"
 #include "ui/profile/profile_window.h"
-#include "ui/shell/help_window.h"
+#include "ui/app/help_window.h"
 #include "ui_fixture.h"
 
 using namespace sporavel;

@@ -1,0 +1,204 @@
+#include "ui/app/application.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+#include "model/defaults.h"
+#include "model/scenario.h"
+#include "model/user_interface.h"
+#include "storage/season_file.h"
+#include "ui/common/commands.h"
+#include "ui/chart/figure.h"
+#include "ui/app/instances.h"
+#include "ui/common/key_hook.h"
+#include "ui/app/main_window.h"
+#include "ui/common/prompts.h"
+
+// The pages and pictures compiled into the program's library.
+void initResources() {
+    Q_INIT_RESOURCE(art);
+    Q_INIT_RESOURCE(help);
+}
+
+namespace sporavel::desktop {
+
+void loadResources() { ::initResources(); }
+
+QString usageText() {
+    return "Usage: sporavel [--no-about] [FILE.SSN]\n"
+           "       sporavel --export-chart OUT.png|OUT.svg [--size WxH] FILE.SSN\n"
+           "\n"
+           "Simulates how a fungal leaf disease of a crop becomes resistant to\n"
+           "fungicides, season after season. FILE.SSN is a saved season file to\n"
+           "open; without it STARTUP.SSN is opened when there is one, else the\n"
+           "built-in defaults.\n"
+           "\n"
+           "  --no-about       do not show the About box at start-up\n"
+           "  --check-startup  show the main window, print the start-up time and end\n"
+           "  --export-chart OUT.png|OUT.svg\n"
+           "                   draw the chart of the season in FILE.SSN (in progress or\n"
+           "                   finished) to a PNG or SVG figure, without a window or a\n"
+           "                   display, and end; exit status 0, or 2 with the reason\n"
+           "  --size WxH       the figure's size in pixels (default 1600x1000)\n"
+           "  --help           show this text\n";
+}
+
+std::optional<StartOptions> parseArguments(const QStringList& args, QString& error) {
+    StartOptions o;
+    QStringList names;
+    bool optionsEnd = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (!optionsEnd && (a == "--export-chart" || a == "--size")) {
+            if (i + 1 >= args.size()) {
+                error = QString("%1 needs a value").arg(a);
+                return std::nullopt;
+            }
+            const QString value = args[++i];
+            if (a == "--export-chart") {
+                o.exportChart = value;
+            } else if (!parseFigureSize(value, o.exportSize)) {
+                error = QString("bad --size %1: give WxH, 1 to 20000 pixels each").arg(value);
+                return std::nullopt;
+            }
+        } else if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && a == "--no-about") {
+            o.showAbout = false;
+        } else if (!optionsEnd && a == "--check-startup") {
+            o.checkStartup = true;
+            o.showAbout = false;
+        } else if (!optionsEnd && (a == "--help" || a == "-h")) {
+            o.help = true;
+        } else if (!optionsEnd && a.startsWith("-") && a != "-") {
+            error = QString("Unknown option %1").arg(a);
+            return std::nullopt;
+        } else {
+            names << a;
+        }
+    }
+    // The whole rest of the command line names the file, blanks included.
+    o.file = names.join(' ');
+    if (!o.exportChart.isEmpty() && o.file.isEmpty()) {
+        error = "--export-chart needs a saved season file";
+        return std::nullopt;
+    }
+    return o;
+}
+
+ScreenMetrics readScreenMetrics() {
+    ScreenMetrics m;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        m.screenWidth = screen->size().width();
+        m.screenHeight = screen->size().height();
+    }
+    const QFontMetrics fm(QApplication::font());
+    m.charWidth = std::max(1, fm.averageCharWidth());
+    m.lineHeight = std::max(1, fm.height() + fm.leading());
+    return m;
+}
+
+namespace {
+
+// Takes what the core would show in a message box, for one line on stderr.
+class CapturingUi : public UserInterface {
+public:
+    std::string first;
+    void message(const std::string& text, const std::string&, MessageIcon) override {
+        if (first.empty()) first = text;
+    }
+};
+
+}  // namespace
+
+int exportChart(const StartOptions& options) {
+    auto fail = [](QString reason) {
+        reason.replace('\n', ' ');
+        std::fprintf(stderr, "sporavel: %s\n", qPrintable(reason.simplified()));
+        return 2;
+    };
+    Scenario s;
+    CapturingUi capture;
+    s.ui = &capture;
+    resetToBuiltInDefaults(s);
+    const std::string path = options.file.toStdString();
+    if (!storage::LoadSeason(s, path, path))
+        return fail(capture.first.empty() ? QString("cannot open %1").arg(options.file)
+                                          : QString::fromStdString(capture.first));
+    QString error;
+    if (!writeFigure(options.exportChart, s, fittedView(s, options.exportSize), QApplication::font(), error))
+        return fail(error);
+    return 0;
+}
+
+int runApplication(int argc, char** argv) {
+    QElapsedTimer started;
+    started.start();
+    // The command line is read before anything needs a display: --help and a
+    // bad option answer on any terminal.
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const auto options = parseArguments(args, error);
+    if (!options) {
+        std::fprintf(stderr, "sporavel: %s (see sporavel --help)\n", qPrintable(error));
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(qPrintable(usageText()), stdout);
+        return 0;
+    }
+    // A figure needs no display, whatever the environment says, and its only
+    // words on standard error are its own.
+    const bool headless = !options->exportChart.isEmpty();
+    if (headless) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtFatalMsg) std::fprintf(stderr, "sporavel: %s\n", qPrintable(text));
+        });
+    }
+    QApplication app(argc, argv);
+    loadResources();
+    app.setApplicationName("Sporavel");
+    app.setOrganizationName("Sporavel");
+    app.setDesktopFileName("sporavel");
+    app.setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
+    if (headless) return exportChart(*options);
+
+    Scenario s;
+    Prompts prompts;
+    const ScreenMetrics metrics = readScreenMetrics();
+    MainWindow window(s, metrics, prompts);
+    window.setProgramDir(QCoreApplication::applicationDirPath().toStdString());
+    KeyHook hook(window);
+    app.installEventFilter(&hook);
+    InstanceRegistry registry(&window, metrics.screenWidth, metrics.screenHeight);
+    const bool first = registry.start();
+    window.setRegistry(&registry);
+
+    if (first && options->showAbout) window.command(cmd::About);
+    s.anchors.clear();
+    if (!storage::OpenStartupScenario(s, options->file.toStdString(),
+                                      QCoreApplication::applicationDirPath().toStdString()))
+        resetToBuiltInDefaults(s);
+    window.show();
+    QObject::connect(&window, &MainWindow::closed, &app, &QApplication::quit);
+
+    if (options->checkStartup) {
+        QTimer::singleShot(0, &app, [&] {
+            std::printf("Main window \"%s\" shown %lld ms after start\n", qPrintable(window.windowTitle()),
+                        static_cast<long long>(started.elapsed()));
+            std::fflush(stdout);
+            app.quit();
+        });
+    }
+    return app.exec();
+}
+
+}  // namespace sporavel::desktop

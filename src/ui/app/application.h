@@ -1,0 +1,42 @@
+// The program's start-up and its one event loop.
+#pragma once
+
+#include <QSize>
+#include <QStringList>
+
+#include <optional>
+
+#include "ui/chart/chart.h"
+
+namespace sporavel::desktop {
+
+struct StartOptions {
+    QString file;             // the saved season file named on the command line
+    bool showAbout = true;    // the first instance shows the About box
+    bool checkStartup = false;  // start, show the main window, print the time taken and end
+    bool help = false;
+    QString exportChart;      // with a file: draw its chart to this PNG or SVG and end
+    QSize exportSize{1600, 1000};
+};
+
+// Makes the help pages and pictures available (once, after the application
+// object exists).
+void loadResources();
+
+// Reads the command line (without the program name). Nothing means a bad option.
+std::optional<StartOptions> parseArguments(const QStringList& args, QString& error);
+QString usageText();
+
+// The headless figure: loads the saved season file and writes its chart.
+// Returns the exit status (0, or 2 with a one-line reason on standard error).
+int exportChart(const StartOptions& options);
+
+// The screen size and the font's measures, read once at start-up.
+ScreenMetrics readScreenMetrics();
+
+// Start-up in order: the About box for the first instance, the command-line
+// file, else STARTUP.SSN, else the built-in defaults; then the main window is
+// shown and the event loop runs. Returns the program's exit status.
+int runApplication(int argc, char** argv);
+
+}  // namespace sporavel::desktop

@@ -1,0 +1,59 @@
+#include "ui/app/help_window.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "ui/common/commands.h"
+
+namespace sporavel::desktop {
+
+namespace {
+QString pagePath(int topic) { return QString(":/help/%1.html").arg(topic); }
+}  // namespace
+
+HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setObjectName("help");
+    setWindowTitle("Sporavel Help");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_browser = new QTextBrowser(this);
+    m_browser->setSearchPaths({":/help"});
+    m_browser->setOpenExternalLinks(false);
+    auto* index = new QPushButton("&Index", this);
+    auto* back = new QPushButton("&Back", this);
+    auto* close = new QPushButton("Close", this);
+    connect(index, &QPushButton::clicked, this, [this] { showTopic(cmd::kTopicIndex); });
+    connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+        bool ok = false;
+        const int n = url.fileName().section('.', 0, 0).toInt(&ok);
+        if (ok) m_topic = n;
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(index);
+    buttons->addWidget(back);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(m_browser);
+    resize(560, 520);
+}
+
+bool HelpWindow::hasTopic(int topic) { return QFile::exists(pagePath(topic)); }
+
+void HelpWindow::showTopic(int topic) {
+    if (!hasTopic(topic)) topic = cmd::kTopicIndex;
+    m_topic = topic;
+    m_browser->setSource(QUrl("qrc" + pagePath(topic)));
+    show();
+    raise();
+    activateWindow();
+}
+
+}  // namespace sporavel::desktop

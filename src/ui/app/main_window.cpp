@@ -1,0 +1,590 @@
+#include "ui/app/main_window.h"
+
+#include <QAbstractSlider>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "engine/season.h"
+#include "model/defaults.h"
+#include "model/lists.h"
+#include "model/scenario.h"
+#include "report/log.h"
+#include "storage/season_file.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/economics/economics_window.h"
+#include "ui/profile/profile_window.h"
+#include "ui/app/about_box.h"
+#include "ui/chart/chart_menu.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/common/commands.h"
+#include "ui/app/help_window.h"
+#include "ui/app/instances.h"
+#include "ui/common/prompts.h"
+
+namespace sporavel::desktop {
+
+namespace {
+
+// The menu "SporavelMenu": a command of 0 is a separator.
+struct MenuItem {
+    int command;
+    const char* text;
+};
+struct Popup {
+    const char* title;
+    std::vector<MenuItem> items;
+};
+
+const std::vector<Popup>& menuTable() {
+    static const std::vector<Popup> table = {
+        {"&File",
+         {{101, "&Run"}, {0, ""}, {103, "&New"}, {104, "&Open..."}, {105, "&Save As..."}, {0, ""},
+          {106, "&Log to Disk..."}, {0, ""}, {107, "E&xit"}}},
+        {"Fungi&cides", {{108, "&Select..."}, {109, "Sche&dules..."}, {110, "&Characteristics..."}}},
+        {"Fun&gus",
+         {{111, "&Resistance..."}, {112, "&Inoculum..."}, {113, "&Life Cycle..."}, {0, ""},
+          {114, "&4  Subpopulations"}, {115, "&16 Subpopulations"}}},
+        {"&Plant", {{118, "&Susceptibility..."}, {117, "&Damage..."}}},
+        {"&Season", {{119, "&Length of Season..."}, {120, "&Starting Date..."}}},
+        {"&Economics", {{121, "&Costs/Price..."}, {122, "Show &Pie Chart"}}},
+        {"&View",
+         {{123, "Dithiocarbamate Residue"}, {127, "Dithiocarbamate Resistance"}, {124, "Dicarboximide Residue"},
+          {128, "Dicarboximide Resistance"}, {125, "Benzimidazole Residue"}, {129, "Benzimidazole Resistance"},
+          {126, "Sterol-inhibitor Residue"}, {130, "Sterol-inhibitor Resistance"}, {131, "Lesions"},
+          {132, "% Loss"}, {0, ""}, {135, "Set &Colors..."}, {136, "Arran&ge"}}},
+        // "\bF1=&Help": the leading backspace puts it at the right end.
+        {"F1=&Help", {{1000, "&Index..."}, {901, "&About..."}}},
+    };
+    return table;
+}
+
+// A check mark in `colour` on white; in white it looks empty.
+QIcon checkMark(const QColor& colour, int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::white);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.moveTo(size * 0.18, size * 0.52);
+    path.lineTo(size * 0.42, size * 0.76);
+    path.lineTo(size * 0.84, size * 0.24);
+    p.setPen(QPen(colour, std::max(2.0, size / 6.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(path);
+    p.end();
+    return QIcon(pixmap);
+}
+
+std::string format(const char* fmt, const std::string& name, double value) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, fmt, name.c_str(), value);
+    return buffer;
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+QString menuName(const std::string& name) { return qs(name).replace("&", "&&"); }
+
+MainWindow::MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent)
+    : QMainWindow(parent), m_s(s), m_metrics(metrics), m_prompts(prompts) {
+    setObjectName("SporavelWClass");
+    setWindowTitle("Sporavel");
+    setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
+    s.helpContext = s.baseHelpContext = cmd::kTopicNoSeason;
+    buildMenu();
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_weekBar = new QScrollBar(Qt::Horizontal, central);
+    m_weekBar->setObjectName("weekBar");
+    m_chart = new ChartWidget(s, metrics, m_weekBar, central);
+    layout->addWidget(m_chart, 1);
+    layout->addWidget(m_weekBar);
+    setCentralWidget(central);
+    connect(m_chart, &ChartWidget::advanceRequested, this, [this] { postCommand(cmd::Advance); });
+    connect(m_chart, &ChartWidget::contextMenuRequested, this, &MainWindow::showChartMenu);
+    setAcceptDrops(true);
+    move(0, 0);
+    resize(metrics.screenWidth * 3 / 4, metrics.screenHeight * 3 / 4);
+    s.ui = this;
+}
+
+MainWindow::~MainWindow() {
+    // The windows it owns go first: their last signals must find this window whole.
+    for (QWidget* w : {m_profile.data(), m_economics.data(), static_cast<QWidget*>(m_help.data())}) {
+        if (!w) continue;
+        w->disconnect(this);
+        delete w;
+    }
+    if (m_s.ui == this) m_s.ui = nullptr;
+}
+
+void MainWindow::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("SporavelMenu");
+    const auto& table = menuTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Popup& def = table[i];
+        QMenu* menu;
+        if (i + 1 == table.size()) {
+            // The help menu stands at the right end of the menu bar.
+            auto* right = new QMenuBar(bar);
+            menu = right->addMenu(def.title);
+            bar->setCornerWidget(right, Qt::TopRightCorner);
+        } else {
+            menu = bar->addMenu(def.title);
+        }
+        menu->setObjectName(QString("popup%1").arg(i));
+        m_popups.push_back(menu);
+        for (const MenuItem& item : def.items) {
+            if (item.command == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* a = menu->addAction(item.text);
+            a->setObjectName(QString("id%1").arg(item.command));
+            a->setData(item.command);
+            m_actions[item.command] = a;
+        }
+        connect(menu, &QMenu::triggered, this, [this](QAction* a) {
+            if (a->data().isValid()) command(a->data().toInt());
+        });
+        // Context help: the highlighted item's topic while the menu is open.
+        connect(menu, &QMenu::hovered, this, [this](QAction* a) {
+            if (a->data().isValid() && !a->menu()) m_s.helpContext = a->data().toInt();
+        });
+        connect(menu, &QMenu::aboutToHide, this, [this] { m_s.helpContext = m_s.baseHelpContext; });
+    }
+    for (int id : {114, 115}) m_actions[id]->setCheckable(true);
+    for (int id = cmd::FirstCurve; id <= cmd::LastCurve; ++id) m_actions[id]->setCheckable(true);
+    m_actions[cmd::PieChart]->setEnabled(false);
+    m_calculatorItem = new QAction("Subpopulations...", this);
+    m_calculatorItem->setObjectName("id116");
+    m_calculatorItem->setData(cmd::Calculator);
+    m_actions[cmd::Calculator] = m_calculatorItem;
+}
+
+QAction* MainWindow::action(int id) const {
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void MainWindow::setItemText(int id, const QString& text) {
+    if (QAction* a = action(id)) a->setText(text);
+}
+
+void MainWindow::postCommand(int id) {
+    QMetaObject::invokeMethod(this, [this, id] { command(id); }, Qt::QueuedConnection);
+}
+
+void MainWindow::command(int id) {
+    switch (id) {
+        case cmd::Run: runContinue(m_s); break;
+        case cmd::Advance: advance(); break;
+        case cmd::New: newScenario(); break;
+        case cmd::Open: open(); break;
+        case cmd::SaveAs: saveAs(); break;
+        case cmd::Log: toggleLog(); break;
+        case cmd::Exit: close(); break;
+        case cmd::FourSubpopulations: setSubpopulationMode(0); break;
+        case cmd::SixteenSubpopulations: setSubpopulationMode(1); break;
+        case cmd::Arrange: arrange(); break;
+        case cmd::DayForward:
+            if (m_s.seasonInProgress) m_chart->dayScroll(ChartWidget::DayRequest::LineForward);
+            break;
+        case cmd::WeekForward:
+            if (m_s.seasonInProgress) m_chart->dayScroll(ChartWidget::DayRequest::PageForward);
+            break;
+        case cmd::ToEnd:
+            if (m_s.seasonInProgress) m_chart->dayScroll(ChartWidget::DayRequest::ThumbReleased, m_s.seasonLength + 1);
+            break;
+        case cmd::About: about(); break;
+        case cmd::Help: showHelp(); break;
+        case cmd::RequestHelp: m_requestedHelp = m_s.helpContext; break;
+        case cmd::Debug:
+            m_debug = !m_debug;
+            m_prompts.message(messageOwner(), m_debug ? "Debugging option enabled." : "Debugging option disabled.",
+                              "Sporavel", MessageIcon::None);
+            break;
+        case cmd::SeasonLength: seasonLength(); break;
+        case cmd::Susceptibility: openProfileWindow(); break;
+        case cmd::PieChart: togglePieChart(); break;
+        case cmd::CopyChart: copyChart(*m_chart); break;
+        case cmd::SaveChartAs: saveChartAs(this, m_prompts, *m_chart); break;
+        case cmd::ExportDayRecords: exportDayRecords(this, m_prompts, m_s); break;
+        default:
+            if (id >= cmd::LineUp && id <= cmd::PageDown) keyboardScroll(id);
+            else if (id >= cmd::FirstCurve && id <= cmd::LastCurve) toggleCurve(id - cmd::FirstCurve);
+            else runDialogCommand(id, m_dialogs, this);
+            break;
+    }
+}
+
+// --- Commands ---------------------------------------------------------------
+
+void MainWindow::advance() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    runSeasonStep(m_s);
+    if (m_s.seasonFinished) m_chart->seasonFinished();
+    QApplication::restoreOverrideCursor();
+}
+
+bool MainWindow::confirmDiscard() {
+    if (!m_s.scenarioModified) return true;
+    switch (askSaveLastSeason(m_s)) {
+        case SaveAnswer::Cancel: return false;
+        case SaveAnswer::No: m_s.scenarioModified = 0; return true;
+        case SaveAnswer::Yes: return true;
+    }
+    return false;
+}
+
+void MainWindow::newScenario() {
+    if (!confirmDiscard()) return;
+    freeSprayList(m_s);
+    closeProfileWindow(m_s);
+    newCommand(m_s);
+}
+
+void MainWindow::newCommand(Scenario& s) {
+    // resetToUntitled: the economics window closes and the day records go;
+    // STARTUP.SSN is loaded when there is one, else the built-in defaults.
+    closeEconomicsWindow();
+    closeProfileWindow(s);
+    s.dayRecords.clear();
+    s.dayRecords.shrink_to_fit();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool loaded = storage::OpenStartupScenario(s, "", m_programDir);
+    QApplication::restoreOverrideCursor();
+    if (!loaded) {
+        newUntitledScenario(s);  // defaults, title " Sporavel - (Untitled) ", menus
+    }
+    s.baseHelpContext = cmd::kTopicNoSeason;
+    s.cannotContinue = 0;
+    m_chart->fullRepaint();
+}
+
+void MainWindow::open() {
+    if (!confirmDiscard()) return;
+    m_s.helpContext = cmd::Open;
+    const auto path = m_prompts.chooseFile(this, FileKind::OpenSeason, QString());
+    m_s.helpContext = m_s.baseHelpContext;
+    if (path) openPath(*path);
+}
+
+ProfileWindow* MainWindow::profileWindow() const { return qobject_cast<ProfileWindow*>(m_profile.data()); }
+EconomicsWindow* MainWindow::economicsWindow() const { return qobject_cast<EconomicsWindow*>(m_economics.data()); }
+
+void MainWindow::openProfileWindow() {
+    if (!m_profile) {
+        auto* window = new ProfileWindow(m_s, m_metrics, this);
+        m_profile = window;
+        connect(window, &QObject::destroyed, this, [this] {
+            m_profile = nullptr;  // the guard still points at the window while it is destroyed
+            refreshMenuState(m_s);
+        });
+    }
+    m_profile->show();
+    m_profile->raise();
+    m_profile->activateWindow();
+    refreshMenuState(m_s);
+}
+
+void MainWindow::closeProfileWindow(Scenario&) { delete m_profile.data(); }
+
+void MainWindow::togglePieChart() {
+    if (m_economics) return closeEconomicsWindow();
+    auto* window = new EconomicsWindow(m_s, m_metrics, this);
+    m_economics = window;
+    setItemText(cmd::PieChart, "Hide &Pie Chart");
+    connect(window, &QObject::destroyed, this, [this] { setItemText(cmd::PieChart, "Show &Pie Chart"); });
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::closeEconomicsWindow() { delete m_economics.data(); }
+
+void MainWindow::openPath(const QString& path) {
+    // The loader replaces every anchor and the season's results: neither
+    // window may stay on the old ones.
+    closeProfileWindow(m_s);
+    closeEconomicsWindow();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    storage::LoadSeason(m_s, path.toStdString(), path.toStdString());
+    QApplication::restoreOverrideCursor();
+}
+
+// --- Figures and the day records ------------------------------------------------
+
+void MainWindow::showChartMenu(QPoint globalPos) {
+    if (const int id = chooseChartMenuCommand(this, globalPos, m_s)) command(id);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    const auto urls = e->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+    const auto urls = e->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return;
+    e->acceptProposedAction();
+    const QString path = urls.front().toLocalFile();
+    // Opened as Open opens a file: the save question first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (confirmDiscard()) openPath(path);
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainWindow::saveAs() {
+    m_s.helpContext = cmd::SaveAs;
+    const auto path = m_prompts.chooseFile(this, FileKind::SaveSeason, qs(m_s.documentName));
+    m_s.helpContext = m_s.baseHelpContext;
+    if (!path) return false;
+    const std::string chosen = path->toStdString();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool saved = storage::SaveSeason(m_s, chosen);
+    QApplication::restoreOverrideCursor();
+    if (!saved) return false;
+    m_s.documentPath = m_s.resolvedPath = chosen;
+    m_s.documentName = storage::DocumentNameOf(chosen);
+    setTitle(m_s, "Sporavel - " + m_s.documentName + " ");
+    return true;
+}
+
+void MainWindow::toggleLog() {
+    if (m_s.log.active) {
+        report::StopLog(m_s);
+        setItemText(cmd::Log, "&Log to Disk...");
+        return;
+    }
+    m_s.helpContext = cmd::Log;
+    const auto path = m_prompts.chooseFile(this, FileKind::LogFile, "SPORAVEL.TXT");
+    m_s.helpContext = m_s.baseHelpContext;
+    if (!path) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool started = report::StartLog(m_s, path->toStdString());
+    QApplication::restoreOverrideCursor();
+    if (!started) {
+        message("Cannot open file " + path->toStdString(), "Sporavel", MessageIcon::Stop);
+        return;
+    }
+    setItemText(cmd::Log, "Close &Log File");
+}
+
+void MainWindow::setSubpopulationMode(int mode) {
+    m_s.subpopulationMode = static_cast<std::int16_t>(mode);
+    action(cmd::FourSubpopulations)->setChecked(mode == 0);
+    action(cmd::SixteenSubpopulations)->setChecked(mode == 1);
+}
+
+void MainWindow::toggleCurve(int k) {
+    QAction* a = action(cmd::FirstCurve + k);
+    m_s.curveVisible[k] = m_s.curveVisible[k] ? 0 : 1;
+    a->setChecked(m_s.curveVisible[k] != 0);
+    m_chart->fullRepaint();
+}
+
+void MainWindow::seasonLength() {
+    runSeasonLengthDialog(m_dialogs, this);
+    // Whatever closed the dialog, the profile must reach the season's end.
+    if (!m_s.anchors.empty() && m_s.anchors.back().day < m_s.seasonLength) {
+        m_prompts.message(this, "Susceptibility Profile is too short for season.", "Sporavel", MessageIcon::Information);
+        postCommand(cmd::Susceptibility);
+    }
+}
+
+void MainWindow::about() {
+    m_s.helpContext = cmd::About;
+    AboutBox box(m_metrics.screenWidth, m_metrics.screenHeight, this);
+    box.exec();
+    m_s.helpContext = m_s.baseHelpContext;
+}
+
+void MainWindow::arrange() {
+    if (m_registry) m_registry->arrange();
+    else InstanceRegistry::placeWindow(this, QRect(0, 0, m_metrics.screenWidth, m_metrics.screenHeight));
+}
+
+void MainWindow::keyboardScroll(int id) {
+    // One scroll request to the active window (this one when no other takes it).
+    static const std::pair<Qt::Orientation, QAbstractSlider::SliderAction> requests[] = {
+        {Qt::Vertical, QAbstractSlider::SliderSingleStepSub},    // 137 Up
+        {Qt::Vertical, QAbstractSlider::SliderSingleStepAdd},    // 138 Down
+        {Qt::Horizontal, QAbstractSlider::SliderPageStepAdd},    // 139 Ctrl+Page Down
+        {Qt::Horizontal, QAbstractSlider::SliderPageStepSub},    // 140 Ctrl+Page Up
+        {Qt::Horizontal, QAbstractSlider::SliderSingleStepAdd},  // 141 Right
+        {Qt::Horizontal, QAbstractSlider::SliderSingleStepSub},  // 142 Left
+        {Qt::Vertical, QAbstractSlider::SliderPageStepSub},      // 143 Page Up
+        {Qt::Vertical, QAbstractSlider::SliderPageStepAdd},      // 144 Page Down
+    };
+    KeyboardScrollable* target = dynamic_cast<KeyboardScrollable*>(QApplication::activeWindow());
+    if (!target) target = this;
+    const auto& r = requests[id - cmd::LineUp];
+    target->scrollRequest(r.first, r.second);
+}
+
+void MainWindow::scrollRequest(Qt::Orientation orientation, int action) {
+    if (orientation == Qt::Horizontal) m_chart->weekScroll(static_cast<QAbstractSlider::SliderAction>(action));
+}
+
+// --- Help -------------------------------------------------------------------
+
+void MainWindow::helpKey(QWidget*) {
+    command(cmd::RequestHelp);
+    command(cmd::Help);
+}
+
+void MainWindow::showHelp() {
+    const int topic = m_requestedHelp ? m_requestedHelp : cmd::kTopicIndex;
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = this;
+    if (!m_help) m_help = new HelpWindow(owner);
+    else if (m_help->parentWidget() != owner) m_help->setParent(owner, Qt::Window);
+    m_help->showTopic(topic);
+    m_requestedHelp = 0;
+}
+
+QWidget* MainWindow::messageOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return this;
+}
+
+// --- The core's user interface ------------------------------------------------
+
+void MainWindow::refreshMenuState(Scenario& s) {
+    const bool running = s.seasonInProgress != 0;
+    const bool finished = s.seasonFinished != 0;
+    QAction* run = action(cmd::Run);
+    run->setText(s.year == 0 ? "&Run" : "&Continue");
+    run->setEnabled(!(running && !finished));
+    for (int position : {1, 3, 4}) m_popups[position]->menuAction()->setEnabled(!running);
+    for (int id : {111, 112, 113, 114, 115}) action(id)->setEnabled(!running);
+    QMenu* fungus = m_popups[2];
+    const bool present = fungus->actions().contains(m_calculatorItem);
+    if (running && !present) fungus->addAction(m_calculatorItem);
+    if (!running && present) fungus->removeAction(m_calculatorItem);
+    action(cmd::PieChart)->setEnabled(running && finished);
+    // The pie shows a finished season only; the next season closes it.
+    if (!(running && finished)) closeEconomicsWindow();
+    // The profile cannot change under its own window.
+    for (int id : {118, 119}) action(id)->setEnabled(!m_profile);
+    for (int id : {103, 107, 1000}) action(id)->setEnabled(true);
+}
+
+void MainWindow::refreshViewMenu(Scenario& s) {
+    setSubpopulationMode(s.subpopulationMode ? 1 : 0);
+    const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const QIcon blank = checkMark(Qt::white, size);
+    for (int k = 0; k < kCurveCount; ++k) {
+        QIcon icon;
+        icon.addPixmap(checkMark(curveColour(s, k), size).pixmap(size), QIcon::Normal, QIcon::On);
+        icon.addPixmap(blank.pixmap(size), QIcon::Normal, QIcon::Off);
+        QAction* a = action(cmd::FirstCurve + k);
+        a->setIcon(icon);
+        a->setChecked(s.curveVisible[k] != 0);
+    }
+    for (int f = 1; f <= 4; ++f) {
+        const QString name = menuName(nameString(s.fungicides[f].name));
+        setItemText(122 + f, name + " Residue");
+        setItemText(126 + f, name + " Resistance (%)");
+    }
+    setItemText(131, "Lesions");
+    setItemText(132, "% Loss");
+}
+
+void MainWindow::relabelResidueItem(Scenario& s, int slot) {
+    const double scale = s.residueScale[slot];
+    const std::string name = nameString(s.fungicides[slot + 1].name);
+    const std::string text =
+        scale < 1.0 ? format("%s Residue (/ %1.0f)", name, 1.0 / scale) : format("%s Residue (x %1.0f)", name, scale);
+    setItemText(cmd::FirstCurve + slot, qs(text).replace("&", "&&"));
+    action(cmd::FirstCurve + slot)->setChecked(s.curveVisible[slot] != 0);
+}
+
+void MainWindow::relabelLesionItem(Scenario& s) {
+    if (s.lesionScale > 1.0) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "Lesions (%-1.0fs)", s.lesionScale);
+        setItemText(131, buffer);
+    } else {
+        setItemText(131, "Lesions");
+    }
+}
+
+void MainWindow::scenarioReplaced(Scenario&) { m_chart->scenarioReplaced(); }
+
+void MainWindow::sprayListRebuilt(Scenario&) { m_chart->sprayListRebuilt(); }
+
+void MainWindow::drawStretch(Scenario&, int first, int last) { m_chart->drawStretch(first, last); }
+
+void MainWindow::repaint(Scenario&) { m_chart->fullRepaint(); }
+
+void MainWindow::setTitle(Scenario&, const std::string& title) { setWindowTitle(qs(title)); }
+
+void MainWindow::message(const std::string& text, const std::string& caption, MessageIcon icon) {
+    m_prompts.message(messageOwner(), qs(text), qs(caption), icon);
+}
+
+SaveAnswer MainWindow::askSaveLastSeason(Scenario&) {
+    const auto answer = m_prompts.ask(this, "Save last season?", "Sporavel",
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        // A save that was cancelled or failed stops the command: an unsaved
+        // season is never lost without a word.
+        return saveAs() ? SaveAnswer::Yes : SaveAnswer::Cancel;
+    }
+    return answer == QMessageBox::No ? SaveAnswer::No : SaveAnswer::Cancel;
+}
+
+bool MainWindow::askChangeBetweenSeasons(Scenario&) {
+    return m_prompts.ask(messageOwner(), "Do you want to look at and/or change\nvariable values between seasons?",
+                         "Sporavel", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void MainWindow::openProfileEditor(Scenario&) { postCommand(cmd::Susceptibility); }
+
+
+void MainWindow::logWriteFailed(Scenario&, const std::string& path) {
+    message("Cannot write the report to " + path, "Sporavel", MessageIcon::Stop);
+}
+
+// --- Window events ------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (m_closing || confirmDiscard()) {
+        m_closing = true;
+        e->accept();
+        if (m_help) m_help->close();
+        emit closed();
+        return;
+    }
+    e->ignore();
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) m_chart->endReadout();
+    QMainWindow::changeEvent(e);
+}
+
+}  // namespace sporavel::desktop

@@ -1,0 +1,143 @@
+// The main window: its menu, the one command dispatcher (menus, keys and
+// tests reach the same code by command number), the season chart, titles,
+// context help and the close sequence. It is the core's user interface.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <string>
+
+#include "model/user_interface.h"
+#include "ui/chart/chart.h"
+#include "ui/dialogs/layout_dialog.h"
+#include "ui/app/help_window.h"
+#include "ui/common/app_link.h"
+#include "ui/common/keyboard_scrollable.h"
+
+class QMenu;
+class QAction;
+class QScrollBar;
+
+namespace sporavel {
+struct Scenario;
+}
+
+namespace sporavel::desktop {
+
+class ChartWidget;
+class EconomicsWindow;
+class InstanceRegistry;
+class ProfileWindow;
+class Prompts;
+
+class MainWindow : public QMainWindow, public UserInterface, public KeyboardScrollable, public AppLink {
+    Q_OBJECT
+public:
+    MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The dispatcher: carries out command `id` now.
+    void command(int id) override;
+    // Posts command `id`: it runs from the event loop, after the caller.
+    void postCommand(int id) override;
+
+    Scenario& scenario() { return m_s; }
+    const ScreenMetrics& metrics() const { return m_metrics; }
+    QAction* action(int id) const;
+    QMenu* popup(int position) const { return m_popups.at(position); }
+    ChartWidget* chart() const { return m_chart; }
+    QScrollBar* weekBar() const { return m_weekBar; }
+    HelpWindow* helpWindow() const { return m_help; }
+    ProfileWindow* profileWindow() const;
+    EconomicsWindow* economicsWindow() const;
+    int requestedHelpContext() const { return m_requestedHelp; }
+    bool debugOption() const { return m_debug; }
+    void setRegistry(InstanceRegistry* registry) { m_registry = registry; }
+    void setProgramDir(const std::string& dir) { m_programDir = dir; }
+    // The window that owns message boxes: an open dialog, else this window.
+    QWidget* messageOwner() override;
+    QWidget* mainWidget() override { return this; }
+    // The help key (F1) pressed while `window` is active.
+    void helpKey(QWidget* window) override;
+
+    // Command 105: true when the scenario was saved.
+    bool saveAs();
+
+    // The core's user interface.
+    void refreshMenuState(Scenario&) override;
+    void refreshViewMenu(Scenario&) override;
+    void relabelResidueItem(Scenario&, int slot) override;
+    void relabelLesionItem(Scenario&) override;
+    void scenarioReplaced(Scenario&) override;
+    void sprayListRebuilt(Scenario&) override;
+    void drawStretch(Scenario&, int first, int last) override;
+    void repaint(Scenario&) override;
+    void setTitle(Scenario&, const std::string& title) override;
+    void message(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    SaveAnswer askSaveLastSeason(Scenario&) override;
+    bool askChangeBetweenSeasons(Scenario&) override;
+    void newCommand(Scenario&) override;
+    void openProfileEditor(Scenario&) override;
+    void closeProfileWindow(Scenario&) override;
+    void logWriteFailed(Scenario&, const std::string& path) override;
+
+    void scrollRequest(Qt::Orientation orientation, int action) override;
+
+signals:
+    // The window was closed for good (Exit, or closing it without Cancel).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void buildMenu();
+    void advance();
+    void newScenario();
+    void open();
+    void toggleLog();
+    void showHelp();
+    void toggleCurve(int k);
+    void setSubpopulationMode(int mode);
+    void about();
+    void arrange();
+    void keyboardScroll(int id);
+    void openPath(const QString& path);
+    void showChartMenu(QPoint globalPos);
+    void seasonLength();
+    void openProfileWindow();
+    void togglePieChart();
+    void closeEconomicsWindow();
+    // The save question where a command would lose an unsaved season: false
+    // when the command must stop.
+    bool confirmDiscard();
+    void setItemText(int id, const QString& text);
+
+    Scenario& m_s;
+    ScreenMetrics m_metrics;
+    Prompts& m_prompts;
+    DialogContext m_dialogs{m_s, m_prompts};
+    std::map<int, QAction*> m_actions;
+    std::vector<QMenu*> m_popups;
+    QAction* m_calculatorItem = nullptr;
+    ChartWidget* m_chart = nullptr;
+    QScrollBar* m_weekBar = nullptr;
+    QPointer<HelpWindow> m_help;
+    QPointer<QWidget> m_profile;    // the susceptibility profile window while open
+    QPointer<QWidget> m_economics;  // the economics window while open
+    InstanceRegistry* m_registry = nullptr;
+    std::string m_programDir;
+    int m_requestedHelp = 0;
+    bool m_debug = false;
+    bool m_closing = false;
+};
+
+// The text of a curve's View item, with '&' of a fungicide name kept literal.
+QString menuName(const std::string& name);
+
+}  // namespace sporavel::desktop

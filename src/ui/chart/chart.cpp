@@ -1,0 +1,259 @@
+#include "ui/chart/chart.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "model/dates.h"
+#include "model/lists.h"
+#include "model/scenario.h"
+
+namespace sporavel::desktop {
+
+namespace {
+
+constexpr double kUnitsAcross = 3200.0;
+constexpr double kUnitsDown = 1400.0;
+constexpr int kWeek = 140;
+
+int roundToInt(double v) {
+    if (!(v > -1e9)) return -1000000000;  // NaN and far off the left/top
+    if (v > 1e9) return 1000000000;
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+// Text with its top-left corner at a pixel point.
+void textTopLeft(QPainter& p, const QFontMetrics& fm, QPoint at, const QString& text) {
+    p.drawText(QPoint(at.x(), at.y() + fm.ascent()), text);
+}
+
+QString date(const Scenario& s, int day, DateMode mode) { return QString::fromStdString(seasonDate(s, day, mode)); }
+
+}  // namespace
+
+int ChartView::pixelX(double x) const {
+    return roundToInt((x - kWeek * scrollWeek) * screen.screenWidth / kUnitsAcross);
+}
+
+int ChartView::pixelY(double y) const { return roundToInt(y * viewportHeight() / kUnitsDown); }
+
+double ChartView::chartX(double px) const { return px * kUnitsAcross / screen.screenWidth + kWeek * scrollWeek; }
+
+double ChartView::chartY(double py) const { return py * kUnitsDown / viewportHeight(); }
+
+int maxScrollWeek(const Scenario& s, const ChartView& v) {
+    if (!s.seasonInProgress || v.screen.screenWidth <= 0) return 0;
+    const double weeks = (static_cast<double>(v.clientWidth) / v.screen.screenWidth - 0.0625) * 22.857142857142858;
+    const double m = (s.seasonLength / 7) - weeks + 2.0;
+    return m >= 0 ? static_cast<int>(m) : 0;
+}
+
+int clampScrollWeek(const Scenario& s, const ChartView& v, int week) {
+    return std::clamp(week, 0, maxScrollWeek(s, v));
+}
+
+int weekPage(const ChartView& v) { return v.clientWidth / 28 - 1; }
+
+QColor curveColour(const Scenario& s, int k) {
+    const Colour& c = s.curveColours[k];
+    return QColor(c.red, c.green, c.blue);
+}
+
+int curvePenWidth(const ScreenMetrics& m) { return std::max(1, m.screenWidth / 1000); }
+
+void plotSegment(QPainter& p, const ChartView& v, double fromValue, double toValue, int r) {
+    const double yFrom = truncToInt16(1100.0 - 10.0 * fromValue);
+    const double yTo = truncToInt16(1100.0 - 10.0 * toValue);
+    const double xFrom = truncToInt16((r - 1) * 20.0 + 200.0);
+    const double xTo = truncToInt16(r * 20.0 + 200.0);
+    p.drawLine(v.pixel(xFrom, yFrom), v.pixel(xTo, yTo));
+}
+
+double lesionDivisorFor(const Scenario& s, int r, double divisor, int from) {
+    const int last = std::min<int>(r + 1, static_cast<int>(s.dayRecords.size()) - 1);
+    for (int i = from + 1; i <= last; ++i)
+        while (s.dayRecords[i].lesions / divisor > 100.0 && std::isfinite(divisor * 10.0)) divisor *= 10.0;
+    return divisor;
+}
+
+void paintStretch(QPainter& p, const Scenario& s, const ChartView& v, int first, int last) {
+    if (first < 0) first = 0;
+    last = std::min<int>(last, static_cast<int>(s.dayRecords.size()) - 2);
+    if (last < first) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    std::array<QPen, kCurveCount> pens;
+    const int width = curvePenWidth(v.screen);
+    for (int k = 0; k < kCurveCount; ++k) pens[k] = QPen(curveColour(s, k), width, Qt::SolidLine, Qt::FlatCap);
+    const auto& vis = s.curveVisible;
+    // The divisor in force before the stretch, as the full paint grows it.
+    double divisor = first > 0 ? lesionDivisorFor(s, first - 1) : 1.0;
+    for (int r = first; r <= last; ++r) {
+        const DayRecord& A = s.dayRecords[r];
+        const DayRecord& B = s.dayRecords[r + 1];
+        for (int j = 0; j < 4; ++j) {
+            if (vis[j]) {
+                p.setPen(pens[j]);
+                plotSegment(p, v, A.residue[j] * s.residueScale[j], B.residue[j] * s.residueScale[j], r);
+            }
+            if (vis[4 + j]) {
+                p.setPen(pens[4 + j]);
+                plotSegment(p, v, A.resistance[j], B.resistance[j], r);
+            }
+        }
+        while (B.lesions / divisor > 100.0 && std::isfinite(divisor * 10.0)) divisor *= 10.0;
+        if (vis[8]) {
+            p.setPen(pens[8]);
+            plotSegment(p, v, A.lesions / divisor, B.lesions / divisor, r);
+        }
+        if (vis[9]) {
+            p.setPen(pens[9]);
+            plotSegment(p, v, A.lossPercent, B.lossPercent, r);
+        }
+    }
+    p.restore();
+}
+
+QRect dateLineBand(const ChartView& v) {
+    const int top = v.pixelY(1350), bottom = v.pixelY(1550);
+    return QRect(0, top, std::max(0, v.clientWidth), bottom - top);
+}
+
+void paintDateLine(QPainter& p, const Scenario& s, const ChartView& v, const QFont& font, int day) {
+    p.save();
+    p.fillRect(dateLineBand(v), Qt::white);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QFontMetrics fm(font);
+    const QString text = QStringLiteral("Today is ") + date(s, day, DateMonthDay);
+    const int centre = static_cast<int>(static_cast<double>(v.clientWidth) / v.screen.screenWidth * 1600.0) +
+                       kWeek * v.scrollWeek;
+    const QPoint at = v.pixel(centre, 1410);
+    textTopLeft(p, fm, QPoint(at.x() - fm.horizontalAdvance(text) / 2, at.y()), text);
+    p.restore();
+}
+
+std::vector<Tick> weekTicks(const Scenario& s, const ChartView& v) {
+    std::vector<Tick> ticks;
+    int previousLength = 3;
+    for (int x = 340; x <= 20 * s.seasonLength + 270; x += kWeek) {
+        Tick tick;
+        tick.x = x;
+        const int day = (x - 200) / 20;
+        tick.dayLabel = date(s, day, DateDayOnly);
+        // The first visible tick below the 24th, and the first of each new
+        // month (a one-digit day after two-digit ones), carry the month.
+        if (x >= kWeek * v.scrollWeek + 200 && tick.dayLabel.toInt() < 24) {
+            if (tick.dayLabel.size() < previousLength) tick.monthLabel = date(s, day, DateMonthOnly);
+            previousLength = static_cast<int>(tick.dayLabel.size());
+        }
+        ticks.push_back(tick);
+    }
+    return ticks;
+}
+
+void paintChart(QPainter& p, const Scenario& s, const ChartView& v, const QFont& font) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(0, 0, v.clientWidth, v.clientHeight), Qt::white);
+    if (!s.seasonInProgress) {
+        p.restore();
+        return;
+    }
+    const QFontMetrics fm(font);
+    p.setFont(font);
+    p.setPen(QPen(Qt::black, 0));
+    // Axis and week ticks.
+    const int L = s.seasonLength;
+    p.drawLine(v.pixel(170, 1100), v.pixel(200 + kWeek * ((L + 6) / 7), 1100));
+    for (const Tick& tick : weekTicks(s, v)) {
+        p.drawLine(v.pixel(tick.x, 1100), v.pixel(tick.x, 1130));
+        textTopLeft(p, fm, v.pixel(tick.x, 1150), tick.dayLabel);
+        if (!tick.monthLabel.isEmpty()) textTopLeft(p, fm, v.pixel(tick.x, 1210), tick.monthLabel);
+    }
+    p.restore();
+    paintDateLine(p, s, v, font, s.targetDay);
+    paintStretch(p, s, v, 0, s.currentDay - 1);
+}
+
+void paintRuler(QPainter& p, int width, int height, const QFont& font) {
+    p.save();
+    p.fillRect(QRect(0, 0, width, height), Qt::white);
+    p.setPen(QPen(Qt::black, 0));
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    auto px = [&](double x, double y) {
+        return QPoint(roundToInt(x * width / 200.0), roundToInt(y * height / 1300.0));
+    };
+    p.drawLine(px(197, 1100), px(197, 100));
+    for (int y = 1100; y >= 100; y -= 100) {
+        p.drawLine(px(170, y), px(199, y));
+        if (y % 200 != 0) {
+            const QString label = QString::asprintf("%3d", (1100 - y) / 10);
+            textTopLeft(p, fm, px(30, y - 30), label);
+        }
+    }
+    p.restore();
+}
+
+QRect rulerRect(const ScreenMetrics& m) { return QRect(0, 1, m.screenWidth / 16, m.screenHeight * 13 / 20); }
+
+QRect dayBarRect(const ChartView& v, int barHeight) {
+    return QRect(v.screen.screenWidth / 16, v.screen.screenHeight * 13 / 20,
+                 std::max(0, v.clientWidth - v.screen.screenWidth / 8), barHeight);
+}
+
+std::optional<Readout> readoutAt(const Scenario& s, const ChartView& v, QPoint point) {
+    const int cw = v.screen.charWidth, lh = v.screen.lineHeight;
+    const int x = point.x(), y = point.y();
+    Readout r;
+    const int yAxis = v.pixelY(1100);
+    const int right = v.clientWidth, bottom = v.clientHeight;
+    if (x > right - 9 * cw) {
+        r.alignRight = true;
+        r.box.setLeft(x - 9 * cw);
+        r.box.setRight(x);
+    } else {
+        r.box.setLeft(x);
+        r.box.setRight(x + 9 * cw);
+    }
+    if (y > bottom - 4 * lh || y > yAxis - 4 * lh) {
+        r.dateAt = QPoint(x, y - 2 * lh);
+        r.valueAt = QPoint(x, y - lh);
+        r.box.setTop(y - 2 * lh);
+        r.box.setBottom(y);
+    } else {
+        r.dateAt = QPoint(x, y + 2 * lh);
+        r.valueAt = QPoint(x, y + 3 * lh);
+        r.box.setTop(y + 2 * lh);
+        r.box.setBottom(y + 4 * lh);
+    }
+    const double X = v.chartX(x), Y0 = v.chartY(y);
+    r.value = static_cast<int>(std::trunc((1100.0 - Y0) / 10.0 + 1.0));
+    r.day = static_cast<int>(std::trunc((X - 200.0) / 20.0 + 0.5));
+    if (r.day < 1 || r.day > s.seasonLength || r.value < 0 || r.value > 100) return std::nullopt;
+    if (x >= right || y >= bottom) return std::nullopt;
+    r.date = date(s, r.day, DateMonthDay);
+    r.valueText = QString::asprintf("Y = %d", r.value);
+    return r;
+}
+
+void paintReadout(QPainter& p, const Readout& r, const QFont& font) {
+    p.save();
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QFontMetrics fm(font);
+    auto draw = [&](QPoint at, const QString& text) {
+        const int left = r.alignRight ? at.x() - fm.horizontalAdvance(text) : at.x();
+        p.fillRect(QRect(left, at.y(), fm.horizontalAdvance(text), fm.height()), Qt::white);
+        textTopLeft(p, fm, QPoint(left, at.y()), text);
+    };
+    draw(r.dateAt, r.date);
+    draw(r.valueAt, r.valueText);
+    p.restore();
+}
+
+}  // namespace sporavel::desktop

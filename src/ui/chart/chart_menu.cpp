@@ -1,0 +1,74 @@
+#include "ui/chart/chart_menu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <string>
+#include <utility>
+
+#include "model/scenario.h"
+#include "report/day_records.h"
+#include "storage/output_file.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/chart/figure.h"
+#include "ui/common/commands.h"
+#include "ui/common/prompts.h"
+
+namespace sporavel::desktop {
+
+namespace {
+
+QString proposedBase(const std::string& documentName, const char* fallback) {
+    const QString base = QFileInfo(QString::fromStdString(documentName)).completeBaseName();
+    return base.isEmpty() ? QString(fallback) : base;
+}
+
+}  // namespace
+
+int chooseChartMenuCommand(QWidget* owner, QPoint globalPos, const Scenario& s) {
+    QMenu menu(owner);
+    for (const auto& [id, text] : {std::pair{cmd::CopyChart, "&Copy Chart"}, {cmd::SaveChartAs, "&Save Chart As..."},
+                                   {cmd::ExportDayRecords, "&Export Day Records..."}}) {
+        QAction* a = menu.addAction(text);
+        a->setData(id);
+        if (id == cmd::ExportDayRecords) a->setEnabled(s.seasonInProgress != 0);
+    }
+    QAction* chosen = menu.exec(globalPos);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+void copyChart(const ChartWidget& chart) {
+    QGuiApplication::clipboard()->setImage(renderFigure(chart.scenario(), chart.view(), chart.font()));
+}
+
+void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart) {
+    const Scenario& s = chart.scenario();
+    const auto path = prompts.chooseFile(owner, FileKind::Figure, proposedBase(s.documentName, "chart") + ".png");
+    if (!path) return;
+    const ChartView window = chart.view();
+    const auto size = prompts.askFigureSize(owner, QSize(window.clientWidth, window.clientHeight));
+    if (!size) return;
+    const ChartView v = *size == QSize(window.clientWidth, window.clientHeight) ? window : scaledView(window, *size);
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = writeFigure(*path, s, v, chart.font(), error);
+    QApplication::restoreOverrideCursor();
+    if (!written) prompts.message(owner, error, "Sporavel", MessageIcon::Stop);
+}
+
+void exportDayRecords(QWidget* owner, Prompts& prompts, const Scenario& s) {
+    if (!s.seasonInProgress) return;
+    const auto path = prompts.chooseFile(owner, FileKind::DayRecords, proposedBase(s.documentName, "season") + ".csv");
+    if (!path) return;
+    std::string reason;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = storage::WriteWholeFile(path->toStdString(), report::DayRecordsCsv(s), reason);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        prompts.message(owner, QString("Cannot write file %1\n(%2)").arg(*path, QString::fromStdString(reason)),
+                        "Sporavel", MessageIcon::Stop);
+}
+
+}  // namespace sporavel::desktop

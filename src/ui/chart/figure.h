@@ -1,0 +1,38 @@
+// The chart as a figure: the same painting as the window (curves, axis,
+// ticks, dates, ruler and the "Today is" line) on an image, an SVG file or
+// the clipboard.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include "ui/chart/chart.h"
+
+class QPainter;
+
+namespace sporavel {
+struct Scenario;
+}
+
+namespace sporavel::desktop {
+
+// The whole figure: the chart of `v` with the ruler at its place.
+void paintFigure(QPainter& p, const Scenario& s, const ChartView& v, const QFont& font);
+QImage renderFigure(const Scenario& s, const ChartView& v, const QFont& font);
+
+// The window's view drawn at another size: the same part of the chart, scaled.
+ChartView scaledView(const ChartView& window, QSize size);
+// A view of `size` pixels that shows the whole season, for a figure made
+// without a window.
+ChartView fittedView(const Scenario& s, QSize size);
+
+// Writes the figure as PNG or SVG by the file's extension (.png, .svg, any
+// case). False with a reason when the extension is neither or the file
+// cannot be written; an existing file is replaced only by a complete one.
+bool writeFigure(const QString& path, const Scenario& s, const ChartView& v, const QFont& font, QString& error);
+
+// Reads "WxH" (1 to 20000 pixels each).
+bool parseFigureSize(const QString& text, QSize& size);
+
+}  // namespace sporavel::desktop

@@ -1,0 +1,133 @@
+// Figures of the chart: SVG with the curves at their chart units, PNG equal to
+// the window, and opening a dropped file.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <fstream>
+
+#include "storage/season_file.h"
+#include "ui/chart/figure.h"
+#include "ui_fixture.h"
+
+using namespace sporavel;
+using namespace sporavel::desktop;
+using sporavel::testing::MainWindowTest;
+
+namespace {
+
+// Every straight segment of the SVG drawn in `colour`, as pairs of points.
+std::vector<std::pair<QPointF, QPointF>> segments(const QByteArray& svg, const QString& colour) {
+    std::vector<std::pair<QPointF, QPointF>> found;
+    QXmlStreamReader xml(svg);
+    std::vector<QString> strokes{"none"};
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto stroke = xml.attributes().value("stroke");
+            strokes.push_back(stroke.isEmpty() ? strokes.back() : stroke.toString());
+            if (xml.name() == u"polyline" && strokes.back() == colour) {
+                const auto points = xml.attributes().value("points").toString().split(' ', Qt::SkipEmptyParts);
+                std::vector<QPointF> pts;
+                for (const auto& p : points) pts.emplace_back(p.section(',', 0, 0).toDouble(), p.section(',', 1, 1).toDouble());
+                for (std::size_t i = 1; i < pts.size(); ++i) found.emplace_back(pts[i - 1], pts[i]);
+            }
+        } else if (xml.isEndElement()) {
+            strokes.pop_back();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return found;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, SvgFigureHoldsTheCurvesAtTheirChartUnits) {
+    command(cmd::Run);
+    for (int i = 0; i < 20; ++i) key(Qt::Key_Plus);
+    s.curveVisible.fill(0);
+    s.curveVisible[9] = 1;  // % loss, red
+    const QString path = QString::fromStdString(this->path("chart.svg"));
+    QString error;
+    const ChartView v = fittedView(s, QSize(1600, 1000));
+    ASSERT_TRUE(writeFigure(path, s, v, window->font(), error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto red = segments(file.readAll(), "#ff0000");
+    ASSERT_EQ(red.size(), 21u);  // records 0..21, one segment a day
+    // The segment of day 10: from record 10 to record 11, at x = 200 + 20 (r - 1).
+    const int r = 11;
+    const QPointF from = v.pixel(200 + 20 * (r - 1), std::trunc(1100 - 10 * s.dayRecords[r].lossPercent));
+    bool seen = false;
+    for (const auto& [a, b] : red)
+        seen = seen || (std::abs(b.x() - from.x()) < 0.6 && std::abs(b.y() - from.y()) < 0.6);
+    EXPECT_TRUE(seen) << "no red segment ends at " << from.x() << "," << from.y();
+}
+
+TEST_F(MainWindowTest, PngFigureEqualsTheWindow) {
+    command(cmd::Run);
+    for (int i = 0; i < 30; ++i) key(Qt::Key_Plus);
+    key(Qt::Key_Right);
+    window->chart()->dayBar()->hide();  // a control of the window, not of the chart
+    const QImage grabbed = chartImage();
+    const QString path = QString::fromStdString(this->path("chart.png"));
+    prompts.files = {path};
+    // The size offered is the window's: kept.
+    command(cmd::SaveChartAs);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), grabbed);
+    EXPECT_EQ(prompts.proposals.back(), "YEAR_1.png");
+}
+
+TEST_F(MainWindowTest, DroppedFileOpensAsOpenDoes) {
+    command(cmd::Run);
+    for (int i = 0; i < 5; ++i) key(Qt::Key_Plus);
+    prompts.files = {QString::fromStdString(path("dropped.SSN"))};
+    command(cmd::SaveAs);
+    key(Qt::Key_End);
+    std::ofstream(path("notes.txt")) << "not a season";
+
+    auto drop = [&](const std::string& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &event);
+        QApplication::processEvents();
+    };
+    prompts.answers = {QMessageBox::No};
+    drop(path("notes.txt"));
+    ASSERT_EQ(prompts.questions.size(), 1u);
+    EXPECT_EQ(prompts.questions[0], "Save last season?");
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_TRUE(prompts.messages.back().text.endsWith("is not a Sporavel document."));
+    EXPECT_EQ(s.currentDay, 140);  // untouched
+
+    drop(path("dropped.SSN"));
+    EXPECT_EQ(s.currentDay, 6);
+    EXPECT_EQ(window->windowTitle(), "Sporavel - DROPPED.SSN");
+}
+
+TEST_F(MainWindowTest, ExportedDayRecordsEqualTheBatchRunnersCsv) {
+    const std::string batch = SPORAVEL_BATCH_PROGRAM;
+    const std::string expected = path("batch.csv");
+    ASSERT_EQ(std::system((batch + " --years 1 --select 3,1 --csv '" + expected + "' > /dev/null").c_str()), 0);
+    selectFungicides(s, 3, 1);
+    command(cmd::Run);
+    key(Qt::Key_End);
+    prompts.files = {QString::fromStdString(path("window.csv"))};
+    command(cmd::ExportDayRecords);
+    EXPECT_EQ(prompts.proposals.back(), "YEAR_1.csv");
+    std::ifstream a(path("window.csv"), std::ios::binary), b(expected, std::ios::binary);
+    const std::string ours((std::istreambuf_iterator<char>(a)), {}), theirs((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_GT(ours.size(), 1000u);
+    EXPECT_EQ(ours, theirs);
+}

@@ -1,0 +1,156 @@
+// What the desktop program's tests share: prompts answered from a script, a
+// main window on the default scenario in a private working folder, and key
+// presses through the program's keyboard hook.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/defaults.h"
+#include "model/scenario.h"
+#include "ui/dialogs/layout_dialog.h"
+#include "ui/chart/chart_widget.h"
+#include "ui/common/commands.h"
+#include "ui/common/key_hook.h"
+#include "ui/app/main_window.h"
+#include "ui/common/prompts.h"
+
+namespace sporavel::testing {
+
+struct Shown {
+    QString text, caption;
+    MessageIcon icon;
+};
+
+// Answers questions and file dialogs from queues; records what was shown.
+class ScriptedPrompts : public desktop::Prompts {
+public:
+    std::vector<Shown> messages;
+    std::vector<QString> questions;
+    std::deque<QMessageBox::StandardButton> answers;  // an empty queue answers No
+    std::deque<std::optional<QString>> files;         // an empty queue cancels
+    std::vector<desktop::FileKind> fileDialogs;
+    std::vector<QString> proposals;
+    std::vector<int> helpContextInDialog;  // the help topic while a file dialog was open
+    std::deque<QSize> figureSizes;                    // an empty queue keeps the offered size
+    Scenario* scenario = nullptr;
+
+    void message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
+        messages.push_back({text, caption, icon});
+    }
+    QMessageBox::StandardButton ask(QWidget*, const QString& text, const QString&, QMessageBox::StandardButtons,
+                                    QMessageBox::StandardButton) override {
+        questions.push_back(text);
+        if (answers.empty()) return QMessageBox::No;
+        const auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<QSize> askFigureSize(QWidget*, QSize current) override {
+        if (figureSizes.empty()) return current;
+        const QSize size = figureSizes.front();
+        figureSizes.pop_front();
+        return size;
+    }
+    std::optional<QString> chooseFile(QWidget*, desktop::FileKind kind, const QString& proposed) override {
+        fileDialogs.push_back(kind);
+        proposals.push_back(proposed);
+        if (scenario) helpContextInDialog.push_back(scenario->helpContext);
+        if (files.empty()) return std::nullopt;
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    // 1600 x 1000: two pixels for five chart units across and down.
+    static desktop::ScreenMetrics metrics() { return {1600, 1000, 7, 16}; }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previousDir = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        prompts.scenario = &s;
+        window = std::make_unique<desktop::MainWindow>(s, metrics(), prompts);
+        hook = std::make_unique<desktop::KeyHook>(*window);
+        qApp->installEventFilter(hook.get());
+        resetToBuiltInDefaults(s);
+        window->resize(1200, 760);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(hook.get());
+        hook.reset();
+        window.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    void command(int id) {
+        window->command(id);
+        QApplication::processEvents();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window.get(), k, mods);
+        QApplication::processEvents();
+    }
+    // Runs command `id`, whose modal dialog `act` works on once it is open
+    // (typing, clicking OK or Cancel). A dialog still open after `act` is
+    // cancelled so that the test goes on; `stillOpen` tells.
+    bool stillOpen = false;
+    void withDialog(int id, const std::function<void(desktop::LayoutDialog&)>& act) {
+        stillOpen = false;
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<desktop::LayoutDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            ran = true;
+            act(*dialog);
+            if (dialog->isVisible()) {
+                stillOpen = true;
+                dialog->reject();
+            }
+        });
+        command(id);
+        EXPECT_TRUE(ran) << "command " << id << " opened no dialog";
+    }
+    // Types into a field as a user would (select all, type).
+    static void type(desktop::LayoutDialog& d, int id, const QString& text) {
+        QLineEdit* e = d.edit(id);
+        ASSERT_TRUE(e) << "no field " << id;
+        e->selectAll();
+        e->insert(text);
+    }
+    static void press(desktop::LayoutDialog& d, int id) { d.button(id)->click(); }
+
+    QString itemText(int id) { return window->action(id)->text(); }
+    bool enabled(int id) { return window->action(id)->isEnabled(); }
+    std::string path(const char* name) { return QDir(dir.path()).filePath(name).toStdString(); }
+    QImage chartImage() { return window->chart()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    QTemporaryDir dir;
+    QString previousDir;
+    Scenario s;
+    ScriptedPrompts prompts;
+    std::unique_ptr<desktop::MainWindow> window;
+    std::unique_ptr<desktop::KeyHook> hook;
+};
+
+}  // namespace sporavel::testing
