@@ -1,6 +1,6 @@
 # Installing Sporavel: programs, desktop entry, icons, MIME type, AppStream
-# metainfo and man pages, so that a desktop lists Sporavel and opens saved
-# season files with it.
+# metainfo, man pages and the example scenarios, so that a desktop lists
+# Sporavel and opens saved season files with it.
 include(GNUInstallDirs)
 
 set(SPORAVEL_APPSTREAM_ID io.github.sporavel.sporavel)
@@ -21,6 +21,12 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 
 install(FILES docs/man/sporavel.1 docs/man/sporavel-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The example scenarios, ready to open, and what each one shows: with the
+# usual data folder they are ../share/sporavel/examples from the programs'
+# folder.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/sporavel/examples
+        FILES_MATCHING PATTERN "*.SSN" PATTERN "README.md")
 
 # Refresh the MIME and desktop databases of the prefix, so the new type and its
 # application are known at once. Staged installs (DESTDIR, packages) leave that

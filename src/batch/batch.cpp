@@ -14,6 +14,7 @@
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "report/day_records.h"
+#include "report/history.h"
 #include "report/log.h"
 #include "storage/output_file.h"
 #include "storage/season_file.h"
@@ -28,7 +29,7 @@ namespace {
 
 const char* const kUsage =
     "usage: sporavel-batch [--years N] [--to-day D] [--select A,B] [--subpops 4|16] [--csv FILE]\n"
-    "                      [--log FILE] [--save FILE] [SCENARIO.SSN]\n"
+    "                      [--history-csv FILE] [--log FILE] [--save FILE] [SCENARIO.SSN]\n"
     "       sporavel-batch --years N --vary NAME=V1,V2,... [--vary NAME=...] [--until F:PCT] [--sweep-csv FILE]\n"
     "                      [--jobs J] [--shard K/M] [--select A,B] [--subpops 4|16] [SCENARIO.SSN]\n";
 
@@ -41,6 +42,10 @@ const char* const kHelp =
     "  --select A,B    the two sprayed fungicides (0..4 each, 0 = none; \"3\" means 3,0)\n"
     "  --subpops 4|16  track 4 subpopulations (the two selected fungicides) or 16 (all four)\n"
     "  --csv FILE      write one line per simulated day\n"
+    "  --history-csv FILE  after the run, write one line per year of the scenario's history:\n"
+    "                  year, season (ended, not_ended or in_progress), loss_percent, lesions,\n"
+    "                  profit and fungicide_1..4 with resistance_1..4 at the season's end\n"
+    "                  (empty for a season that did not end normally or is still running)\n"
     "  --log FILE      write the plain-text report to FILE\n"
     "  --save FILE     write the final scenario as a saved season file\n"
     "  SCENARIO.SSN    start from this saved season file instead of the built-in defaults\n"
@@ -53,7 +58,8 @@ const char* const kHelp =
     "%NAMES%"
     "                  dose3: every scheduled dose of fungicide 3; interval3: applications of\n"
     "                  fungicide 3 every V days from its first scheduled day; select: pairs A/B;\n"
-    "                  subpops: 4 or 16\n"
+    "                  subpops: 4 or 16. A value may also be a range of numbers:\n"
+    "                  \"0.125 to 2 in 5 steps\" (evenly spaced) or \"0.125 to 2 doubling\"\n"
     "  --until F:PCT   effective_life: the first season at whose end resistance to fungicide F\n"
     "                  reached PCT %\n"
     "  --sweep-csv FILE  write the lines to FILE instead of standard output\n"
@@ -61,7 +67,8 @@ const char* const kHelp =
     "  --shard K/M     run only the combinations whose index is K modulo M\n"
     "\n"
     "Exit status: 0 success, 2 bad usage, unreadable input or an output that could not be\n"
-    "written, 3 epidemic out of control.\n";
+    "written, 3 epidemic out of control, 4 a season stopped because its numbers left the\n"
+    "range the model can compute (\"Numbers out of range on day N.\" on standard error).\n";
 
 // One line of a message box text.
 std::string oneLine(const std::string& text) {
@@ -100,7 +107,7 @@ struct Options {
     std::optional<int> toDay;
     std::optional<std::pair<int, int>> select;
     std::optional<int> subpops;
-    std::string csv, log, save, scenario;
+    std::string csv, historyCsv, log, save, scenario;
     bool help = false;
     // Sweeps.
     std::vector<Variation> variations;
@@ -159,6 +166,8 @@ std::string parse(int argc, char** argv, Options& o) {
             o.subpops = n;
         } else if (arg == "--csv") {
             if (!value(o.csv) || o.csv.empty()) return "--csv needs a file name";
+        } else if (arg == "--history-csv") {
+            if (!value(o.historyCsv) || o.historyCsv.empty()) return "--history-csv needs a file name";
         } else if (arg == "--log") {
             if (!value(o.log) || o.log.empty()) return "--log needs a file name";
         } else if (arg == "--save") {
@@ -197,8 +206,8 @@ std::string parse(int argc, char** argv, Options& o) {
         }
     }
     if (o.sweeping()) {
-        if (o.toDay || !o.csv.empty() || !o.log.empty() || !o.save.empty())
-            return "--to-day, --csv, --log and --save do not go with --vary";
+        if (o.toDay || !o.csv.empty() || !o.historyCsv.empty() || !o.log.empty() || !o.save.empty())
+            return "--to-day, --csv, --history-csv, --log and --save do not go with --vary";
     } else if (o.until || !o.sweepCsv.empty() || o.jobs || o.shard) {
         return "--until, --sweep-csv, --jobs and --shard need --vary";
     }
@@ -236,7 +245,7 @@ int sweep(const Scenario& s, const Options& o, std::ostream& out, std::ostream& 
     SweepOptions so;
     so.years = o.years;
     so.variations = o.variations;
-    so.until = o.until;
+    if (o.until) so.until = sweep::Until{o.until->first, o.until->second};
     so.jobs = o.jobs ? *o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (o.shard) {
         so.shardIndex = o.shard->first;
@@ -315,7 +324,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         return name == "-" || (!name.empty() && storage::SameFile(name, descriptors.output));
     };
     const bool dataOnOut =
-        onStandardOutput(o.csv) || onStandardOutput(o.log) || onStandardOutput(o.save) || onStandardOutput(o.sweepCsv);
+        onStandardOutput(o.csv) || onStandardOutput(o.historyCsv) || onStandardOutput(o.log) ||
+        onStandardOutput(o.save) || onStandardOutput(o.sweepCsv);
     std::ostream& seasonLines = dataOnOut ? err : out;
     out.flush();
 
@@ -371,6 +381,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         status = kBadInput;
     } else if (outcome.outOfControl) {
         status = kOutOfControl;
+    } else if (outcome.numbersOutOfRange) {
+        status = kNumbersOutOfRange;
     }
 
     // An output that was not written is an error even after an epidemic out
@@ -382,6 +394,17 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
                                           : storage::WriteWholeFile(o.csv, csv, reason);
         if (!written) {
             err << "sporavel-batch: cannot write " << o.csv << '\n';
+            writeFailed = true;
+        }
+    }
+    if (!o.historyCsv.empty()) {
+        const std::string history = report::HistoryCsv(s);
+        std::string reason;
+        const bool written = o.historyCsv == "-"
+                                 ? storage::WriteAll(descriptors.output, history.data(), history.size(), reason)
+                                 : storage::WriteWholeFile(o.historyCsv, history, reason);
+        if (!written) {
+            err << "sporavel-batch: cannot write " << o.historyCsv << '\n';
             writeFailed = true;
         }
     }

@@ -9,6 +9,7 @@ namespace sporavel::batch {
 constexpr int kSuccess = 0;
 constexpr int kBadInput = 2;
 constexpr int kOutOfControl = 3;
+constexpr int kNumbersOutOfRange = 4;  // a season stopped: its numbers left the finite range
 
 // The descriptors that "-" names: the scenario is read from `input`, the
 // outputs are written to `output`, the descriptor behind the `out` stream.

@@ -1,6 +1,9 @@
 #include "engine/season.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <string>
 #include <cmath>
 #include <new>
 
@@ -28,11 +31,107 @@ double fitResidueScale(double peak) {
 }
 
 double sporeSurvival(double x, double slope) {
-    const double y = slope * std::log10(x) + 5.0;
+    // A slope of 0 lets half of the spores survive at every residue above 0,
+    // also one so small (or so large) against the ED50 that x is 0 (or
+    // infinite) in doubles: 0 times that logarithm would be NaN.
+    const double y = slope == 0.0 ? 5.0 : slope * std::log10(x) + 5.0;
     return 1.0 - 1.0 / (1.0 + 19466.6 * std::exp(-1.97529 * y));
 }
 
 std::string yearTitle(const Scenario& s) { return "YEAR_" + std::to_string(s.year); }
+
+// What a simulated day changes, kept so that a day whose numbers leave the
+// finite range can be taken back.
+struct DayState {
+    std::array<FungicideRecord, kFungicideRecords> fungicides;
+    LifeCycleBlock lifeCycle;
+    DamageBlock damage;
+    double plantSusceptibility, susceptibilitySlope, totalLesions, lesionRoom;
+    std::int16_t nextAnchorDay, sprayDayCount, scenarioModified;
+    int nextAnchor;
+
+    explicit DayState(const Scenario& s)
+        : fungicides(s.fungicides),
+          lifeCycle(s.lifeCycle),
+          damage(s.damage),
+          plantSusceptibility(s.plantSusceptibility),
+          susceptibilitySlope(s.susceptibilitySlope),
+          totalLesions(s.totalLesions),
+          lesionRoom(s.lesionRoom),
+          nextAnchorDay(s.nextAnchorDay),
+          sprayDayCount(s.sprayDayCount),
+          scenarioModified(s.scenarioModified),
+          nextAnchor(s.nextAnchor) {}
+
+    void restore(Scenario& s) const {
+        s.fungicides = fungicides;
+        s.lifeCycle = lifeCycle;
+        s.damage = damage;
+        s.plantSusceptibility = plantSusceptibility;
+        s.susceptibilitySlope = susceptibilitySlope;
+        s.totalLesions = totalLesions;
+        s.lesionRoom = lesionRoom;
+        s.nextAnchorDay = nextAnchorDay;
+        s.sprayDayCount = sprayDayCount;
+        s.scenarioModified = scenarioModified;
+        s.nextAnchor = nextAnchor;
+    }
+};
+
+bool finite(double v) { return std::isfinite(v); }
+
+template <std::size_t N>
+bool allFinite(const std::array<double, N>& values) {
+    return std::all_of(values.begin(), values.end(), finite);
+}
+
+bool compartmentFinite(const Compartment& c, int count) {
+    if (!finite(c.total) || !finite(c.totalYesterday) || !finite(c.dailySurvival)) return false;
+    for (int k = 0; k < count; ++k) {
+        const SubpopulationRow& r = c.rows[k];
+        if (!finite(r.amount) || !finite(r.flow) || !finite(r.fungicideSurvival) || !finite(r.survival) ||
+            !finite(r.fungicideFactor))
+            return false;
+    }
+    return true;
+}
+
+// True when the day's record and everything the day computed are finite.
+bool dayFinite(const Scenario& s, const DayRecord& T) {
+    if (!allFinite(T.residue) || !allFinite(T.resistance) || !finite(T.lesions) || !finite(T.lossPercent) ||
+        !finite(T.susceptibility))
+        return false;
+    const int count = std::clamp(s.subpopulationCount, 0, kMaxSubpopulations);
+    const auto& lc = s.lifeCycle;
+    if (!compartmentFinite(lc.spores, count) || !compartmentFinite(lc.latentLesions, count) ||
+        !compartmentFinite(lc.sporulatingLesions, count) || !finite(lc.removedLesions))
+        return false;
+    const auto& d = s.damage;
+    if (!finite(d.lossFraction) || !finite(d.lossPercent) || !finite(d.lossPercentYesterday)) return false;
+    for (const FungicideRecord& f : s.fungicides) {
+        const double values[] = {f.resistancePercent,          f.resistancePercentYesterday,
+                                 f.depositToday,               f.residue,
+                                 f.residueYesterday,           f.sporeSurvivalResistant,
+                                 f.sporeSurvivalSensitive,     f.lesionInhibitionResistant,
+                                 f.lesionInhibitionSensitive,  f.sporulationInhibitionResistant,
+                                 f.sporulationInhibitionSensitive};
+        if (!std::all_of(std::begin(values), std::end(values), finite)) return false;
+    }
+    return finite(s.plantSusceptibility) && finite(s.susceptibilitySlope) && finite(s.totalLesions) &&
+           finite(s.lesionRoom);
+}
+
+// The guard's stop, on the road of "Epidemic out of control": the message,
+// and a season that ends here and cannot be continued. `day` is the day
+// number the user sees (1 is the first day).
+void stopOutOfRange(Scenario& s, int day) {
+    s.fungicideCostTotal = s.applicationCostTotal = s.totalCost = s.totalRevenue = s.profit = 0.0;
+    s.nextSeasonInoculum = 0.0;
+    s.numbersOutOfRange = true;
+    ui(s).message("Numbers out of range on day " + std::to_string(day) + ".\nThe season was stopped.", " Sporavel ",
+                  MessageIcon::Error);
+    s.cannotContinue = 1;
+}
 
 // Set-up proper: true when the season started.
 bool startSeason(Scenario& s) {
@@ -73,6 +172,7 @@ bool startSeason(Scenario& s) {
     startNewYear(s);
     // 5.
     s.seasonInProgress = 1;
+    s.numbersOutOfRange = false;
     s.lesionScale = 1.0;
     // 6. Residue scales.
     for (int i = 0; i < 4; ++i) {
@@ -338,9 +438,23 @@ void runSeasonStep(Scenario& s) {
     const bool finishedBefore = s.seasonFinished != 0;
     bool scaleChanged = false;
     // 4.
-    while (s.currentDay < s.seasonLength && s.currentDay < s.targetDay) {
+    bool stopped = false;
+    // A finished season, also one stopped early, computes no further day.
+    while (!s.seasonFinished && s.currentDay < s.seasonLength && s.currentDay < s.targetDay) {
+        const DayState before(s);
         simulateDay(s);
-        const DayRecord& rec = s.dayRecords[static_cast<std::size_t>(s.currentDay) + 1];
+        DayRecord& rec = s.dayRecords[static_cast<std::size_t>(s.currentDay) + 1];
+        if (!dayFinite(s, rec)) {
+            // Nothing of the day is kept: no record, no chart, no log row,
+            // no summary; the season ends on the last day it could compute.
+            before.restore(s);
+            rec = DayRecord{};
+            s.targetDay = s.currentDay;
+            s.seasonFinished = 1;
+            stopOutOfRange(s, s.currentDay + 1);
+            stopped = true;
+            break;
+        }
         for (int i = 0; i < 4; ++i) {
             const double before = s.residueScale[i];
             while (rec.residue[i] * s.residueScale[i] > 50.0 && s.residueScale[i] > 0.0 &&
@@ -368,8 +482,9 @@ void runSeasonStep(Scenario& s) {
     }
     // 7., 8.
     if (s.currentDay == s.seasonLength) s.seasonFinished = 1;
-    // A season finishes once: a further call after its end does not end it again.
-    if (s.seasonFinished && !finishedBefore) endSeason(s);
+    // A season finishes once: a further call after its end does not end it
+    // again; a season the guard stopped has no end to compute.
+    if (s.seasonFinished && !finishedBefore && !stopped) endSeason(s);
     // 9.
     report::CloseAfterRun(s);
 }
@@ -391,6 +506,14 @@ void endSeason(Scenario& s) {
     s.scenarioModified = 1;
     // 3. Carry-over.
     s.nextSeasonInoculum = s.lifeCycle.sporulatingLesions.total * s.lifeCycle.overwinteringFactor;
+    // The checked ranges keep these sums finite; should one not be, nothing
+    // of it is kept, and the season stops as a day out of range does.
+    const double results[] = {s.fungicideCostTotal, s.applicationCostTotal, s.totalCost,
+                              s.totalRevenue,       s.profit,               s.nextSeasonInoculum};
+    if (!std::all_of(std::begin(results), std::end(results), finite)) {
+        stopOutOfRange(s, s.seasonLength);
+        return;
+    }
     // 4.
     if (0.95 * s.lifeCycle.lesionLimit <= s.nextSeasonInoculum) {
         ui(s).message("Epidemic out of control:\nFurther seasons impossible.", " Sporavel ", MessageIcon::Error);

@@ -12,9 +12,15 @@ void setUpSeason(Scenario& s);
 void initialiseSeason(Scenario& s);
 // Simulates day `currentDay` and fills dayRecords[currentDay + 1]. Allocates nothing.
 void simulateDay(Scenario& s);
-// Simulates every missing day up to targetDay (or the season's end).
+// Simulates every missing day up to targetDay (or the season's end). A day
+// whose numbers leave the finite range is taken back and stops the season:
+// "Numbers out of range on day N.\nThe season was stopped." goes to the user
+// interface, the season ends (seasonFinished) on the last day computed, it
+// cannot be continued (cannotContinue), numbersOutOfRange is set and no
+// season end runs.
 void runSeasonStep(Scenario& s);
-// Economics, carry-over and the year's summary of a finished season.
+// Economics, carry-over and the year's summary of a finished season. Results
+// that are not finite stop the season as a day out of range does.
 void endSeason(Scenario& s);
 // The Run/Continue command (101).
 void runContinue(Scenario& s);

@@ -46,6 +46,7 @@ void applyDefaults(Scenario& s) {
     s.seasonInProgress = 0;
     s.seasonFinished = 0;
     s.cannotContinue = 0;
+    s.numbersOutOfRange = false;
     s.scenarioModified = 0;
     s.helpContext = 316;
     s.baseHelpContext = 316;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/checks.h"
+#include "model/codepage.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
 
@@ -36,10 +37,13 @@ std::string shownName(const std::string& name, int f) {
 }  // namespace
 
 std::string cutName(const std::string& name) {
-    std::size_t n = std::min<std::size_t>(name.size(), kNameSize - 1);
-    if (n < name.size()) {
-        // Step back over continuation bytes to the start of the cut character.
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+    // Count characters, not bytes: a saved file keeps one byte for each.
+    std::size_t n = 0;
+    int characters = 0;
+    while (n < name.size() && characters < kNameSize - 1) {
+        ++n;
+        while (n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) ++n;
+        ++characters;
     }
     return name.substr(0, n);
 }
@@ -49,7 +53,7 @@ CharacteristicsCopy characteristicsCopy(const Scenario& s) {
     for (int f = 1; f <= kRealFungicides; ++f) {
         const FungicideRecord& r = s.fungicides[f];
         FungicideCharacteristics& c = copy[f - 1];
-        c.name = nameString(r.name);
+        c.name = nameUtf8(r.name);
         c.cost = r.cost;
         c.depositFactor = r.depositFactor;
         c.weatheringRate = r.weatheringRate;
@@ -75,7 +79,17 @@ ResistanceCopy resistanceCopy(const Scenario& s) {
 StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy) {
     for (int f = 1; f <= kRealFungicides; ++f) {
         const FungicideCharacteristics& c = copy[f - 1];
-        const std::string of = " of " + shownName(cutName(c.name), f);
+        const std::string name = cutName(c.name);
+        if (const Cp1252Result bytes = utf8ToCp1252(name); !bytes.ok()) {
+            std::string message = "The Name of fungicide " + std::to_string(f);
+            message += bytes.unmappable.empty()
+                           ? " is not readable text."
+                           : " holds \"" + bytes.unmappable +
+                                 "\", a character that saved season files cannot keep. Names may use the "
+                                 "letters of Western European languages.";
+            return {f, "name", std::move(message)};
+        }
+        const std::string of = " of " + shownName(name, f);
         for (const CharacteristicsValue& v : kCharacteristicsValues) {
             std::string message = checkValue(v.field, v.label + of, c.*v.member);
             if (!message.empty()) return {f, v.field, std::move(message)};
@@ -84,7 +98,7 @@ StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy) 
     for (int f = 1; f <= kRealFungicides; ++f) {
         const FungicideCharacteristics& c = copy[f - 1];
         FungicideRecord& r = s.fungicides[f];
-        setName(r.name, cutName(c.name));
+        setName(r.name, *utf8ToCp1252(cutName(c.name)).bytes);
         r.cost = c.cost;
         r.depositFactor = c.depositFactor;
         r.weatheringRate = c.weatheringRate;
@@ -104,7 +118,7 @@ StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy) 
 
 StoreRefusal storeResistance(Scenario& s, const ResistanceCopy& percent) {
     for (int f = 1; f <= kRealFungicides; ++f) {
-        const std::string label = "Resistance to " + shownName(nameString(s.fungicides[f].name), f);
+        const std::string label = "Resistance to " + shownName(displayName(s.fungicides[f].name), f);
         std::string message = checkValue("resistancePercent", label, percent[f - 1]);
         if (!message.empty()) return {f, "resistancePercent", std::move(message)};
     }

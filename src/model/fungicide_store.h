@@ -15,7 +15,7 @@ struct Scenario;
 // The name and the twelve values of one fungicide that the characteristics
 // dialog edits.
 struct FungicideCharacteristics {
-    std::string name;  // as typed; cut to 20 bytes when stored
+    std::string name;  // UTF-8, as typed; stored as at most 20 Windows-1252 characters
     double cost = 0.0;
     double depositFactor = 0.0;
     double weatheringRate = 0.0;
@@ -57,7 +57,8 @@ struct StoreRefusal {
     bool refused() const { return fungicide != 0; }
 };
 
-// Checks fungicides 1..4 in order, each value in screen order (ED50s and the
+// Checks fungicides 1..4 in order, the name and then each value in screen
+// order (a name only of characters saved files can keep, ED50s and the
 // resistance level above 0, the mutation rate in 0..100, every value
 // finite). On the first refusal nothing is stored. Otherwise the names and
 // values are written into fungicide records 1..4 and the View menu is
@@ -68,8 +69,7 @@ StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy);
 // (each in 0..100).
 StoreRefusal storeResistance(Scenario& s, const ResistanceCopy& percent);
 
-// The text of a name as the model keeps it: at most 20 bytes, never ending
-// in the middle of a UTF-8 character.
+// The text (UTF-8) of a name as the model keeps it: its first 20 characters.
 std::string cutName(const std::string& name);
 
 }  // namespace sporavel

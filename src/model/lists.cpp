@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "model/checks.h"
 #include "model/user_interface.h"
 
 namespace sporavel {
@@ -159,13 +160,20 @@ void rebuildSprayList(Scenario& s) {
     // After a memory failure the remaining entries get no record (the
     // partial list is kept); the failure has been reported once.
     bool ok = true;
+    // One record a day: a day that a schedule of an older file holds twice
+    // shows its first entry (the one the season applies); moving or editing
+    // the spray moves or rewrites every entry of that day.
+    const auto next = [](const std::array<ScheduleEntry, kScheduleEntries>& sched, int& k) {
+        ++k;
+        while (k < kScheduleEntries && sched[k].day == sched[k - 1].day) ++k;
+    };
     while (ok && i < kScheduleEntries && j < kScheduleEntries) {
         if (a[i].day < b[j].day) {
             ok = appendSpray(s, a[i].day, fa, a[i].dose);
-            ++i;
+            next(a, i);
         } else if (b[j].day < a[i].day) {
             ok = appendSpray(s, b[j].day, fb, b[j].dose);
-            ++j;
+            next(b, j);
         } else {
             ok = appendSpray(s, b[j].day, fa, a[i].dose);
             if (ok) {
@@ -173,12 +181,12 @@ void rebuildSprayList(Scenario& s) {
                 r.fungicide[1] = static_cast<std::int16_t>(fb);
                 r.dose[1] = b[j].dose;
             }
-            ++i;
-            ++j;
+            next(a, i);
+            next(b, j);
         }
     }
-    for (; ok && i < kScheduleEntries; ++i) ok = appendSpray(s, a[i].day, fa, a[i].dose);
-    for (; ok && j < kScheduleEntries; ++j) ok = appendSpray(s, b[j].day, fb, b[j].dose);
+    for (; ok && i < kScheduleEntries; next(a, i)) ok = appendSpray(s, a[i].day, fa, a[i].dose);
+    for (; ok && j < kScheduleEntries; next(b, j)) ok = appendSpray(s, b[j].day, fb, b[j].dose);
     for (auto it = s.sprayList.begin(); it != s.sprayList.end(); ++it) updateDragLimits(s, it);
     ui(s).sprayListRebuilt(s);
 }
@@ -214,6 +222,10 @@ void updateNextSpray(Scenario& s, int f) {
 bool addApplication(Scenario& s, int f, std::int16_t day, double dose) {
     if (f == 0 || day == 0 || dose == 0.0) return false;
     auto& fr = s.fungicides[f];
+    if (const std::string refused = checkValue("dose", "The dose of " + displayName(fr.name), dose); !refused.empty()) {
+        ui(s).message(refused, kCaption, MessageIcon::Stop);
+        return false;
+    }
     bool placed = false;
     for (auto& e : fr.schedule) {
         if (e.day != day) continue;
@@ -234,7 +246,7 @@ bool addApplication(Scenario& s, int f, std::int16_t day, double dose) {
         }
     }
     if (!placed) {
-        ui(s).message("You have already scheduled\n20 applications of " + nameString(fr.name) +
+        ui(s).message("You have already scheduled\n20 applications of " + displayName(fr.name) +
                           ".\nNo more applications can be\nadded to the schedule.",
                       "Sporavel", MessageIcon::Stop);
         return false;
@@ -311,10 +323,24 @@ bool addSpraysOnDay(Scenario& s, int day) {
     return findSpray(s, day) != s.sprayList.end();
 }
 
+std::string checkApplicationRows(const Scenario& s, const std::array<ApplicationRow, 2>& rows) {
+    for (const ApplicationRow& row : rows) {
+        if (row.fungicide <= 0 || row.fungicide >= kFungicideRecords || !row.checked) continue;
+        std::string refused =
+            checkValue("dose", "The dose of " + displayName(s.fungicides[row.fungicide].name), row.dose);
+        if (!refused.empty()) return refused;
+    }
+    return {};
+}
+
 SprayEdit applySprayEdit(Scenario& s, int day, const std::array<ApplicationRow, 2>& rows) {
     if (day < s.targetDay) {
         ui(s).message("This spray has\nalready been applied.\nChanges will be ignored.", kCaption, MessageIcon::Stop);
         return SprayEdit::Ignored;
+    }
+    if (const std::string refused = checkApplicationRows(s, rows); !refused.empty()) {
+        ui(s).message(refused, kCaption, MessageIcon::Stop);
+        return SprayEdit::Refused;
     }
     const auto d = static_cast<std::int16_t>(day);
     for (const ApplicationRow& row : rows) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "model/scenario.h"
 
@@ -50,6 +51,8 @@ SprayIt findSpray(Scenario& s, int day);
 // --- Spray schedules (f = 1..4; 0 stands for no fungicide) ---
 void normalizeSchedule(Scenario& s, int f);
 void updateNextSpray(Scenario& s, int f);
+// A dose the model cannot run with (see checkValue's "dose") is refused with
+// a message, as is a twenty-first application; a dose of 0 silently.
 bool addApplication(Scenario& s, int f, std::int16_t day, double dose);
 bool removeApplication(Scenario& s, int f, std::int16_t day);
 
@@ -86,11 +89,17 @@ enum class SprayEdit {
     Ignored,  // the spray has been applied: reported, nothing changed
     Kept,     // the record holds the fungicides its day is scheduled with
     Removed,  // no fungicide is sprayed that day any more: the record is gone
+    Refused,  // a checked row's dose cannot be stored: reported, nothing changed
 };
+// The message for the first checked row whose dose the model cannot run
+// with, naming its fungicide and the range; empty when every dose can be
+// stored. The dialog may call it to keep itself open on a bad dose.
+std::string checkApplicationRows(const Scenario& s, const std::array<ApplicationRow, 2>& rows);
 // OK of the fungicide application dialog for the spray of `day`: each
 // checked row's application is added (or its dose replaced), each unchecked
 // row's removed; then the record's slots follow the schedules, so a dose that
-// could not be added leaves the slot as the schedule still has it.
+// could not be added leaves the slot as the schedule still has it. A dose
+// that checkApplicationRows refuses is reported and nothing is changed.
 SprayEdit applySprayEdit(Scenario& s, int day, const std::array<ApplicationRow, 2>& rows);
 
 }  // namespace sporavel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/codepage.h"
 #include "model/defaults.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
@@ -18,6 +19,14 @@ void setName(Name& field, std::string_view text) {
 std::string nameString(const Name& field) {
     const auto end = std::find(field.begin(), field.end(), '\0');
     return std::string(field.begin(), end);
+}
+
+std::string nameUtf8(const Name& field) { return cp1252ToUtf8(nameString(field)); }
+
+std::string displayName(const Name& field) {
+    std::string text = nameString(field);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return cp1252ToUtf8(text);
 }
 
 void deriveTracking(Scenario& s) {

@@ -144,5 +144,11 @@ struct Colour {
 void setName(Name& field, std::string_view text);
 // The text of a name field, up to its terminator (never past the field).
 std::string nameString(const Name& field);
+// A name field holds Windows-1252 bytes, as saved season files do. As text
+// (UTF-8), blanks included: what the characteristics dialog edits.
+std::string nameUtf8(const Name& field);
+// As menus, messages and windows show it: UTF-8, without the trailing blanks
+// the name may be padded with.
+std::string displayName(const Name& field);
 
 }  // namespace sporavel

@@ -86,6 +86,8 @@ struct Scenario {
     int lastTracked = 1;
     double totalLesions = 0.0;
     double lesionRoom = 0.0;
+    // The season was stopped because its numbers left the finite range.
+    bool numbersOutOfRange = false;
 
     // The spray list (spray markers' data), in strictly increasing day order.
     SprayList sprayList;

@@ -37,7 +37,7 @@ ScheduleTables scheduleTables(const Scenario& s) {
 ScheduleFault checkScheduleTables(const Scenario& s, const ScheduleTables& tables) {
     for (int f = 1; f <= kRealFungicides; ++f) {
         const ScheduleTable& t = tables[f - 1];
-        const std::string of = " of the " + nameString(s.fungicides[f].name) + " schedule";
+        const std::string of = " of the " + displayName(s.fungicides[f].name) + " schedule";
         for (int r = 0; r < kScheduleEntries; ++r) {
             const ScheduleRow& row = t[r];
             std::string message = checkValue("dose", "The dose in " + rowName(r) + of, row.dose);

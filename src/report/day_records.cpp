@@ -12,14 +12,11 @@ const char kDayRecordsCsvHeader[] =
     "year,day,date,susceptibility,lesions,loss_percent,residue_1,residue_2,residue_3,residue_4,"
     "resistance_1,resistance_2,resistance_3,resistance_4\n";
 
-namespace {
-// Shortest text that reads back as the same double.
-void appendReal(std::string& line, double v) {
+void AppendCsvReal(std::string& text, double v) {
     char buf[32];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    line.append(buf, ec == std::errc() ? p : buf);
+    text.append(buf, ec == std::errc() ? p : buf);
 }
-}  // namespace
 
 void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, int toRecord) {
     std::string date;
@@ -34,15 +31,15 @@ void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, in
         csv += date;
         for (double v : {rec.susceptibility, rec.lesions, rec.lossPercent}) {
             csv += ',';
-            appendReal(csv, v);
+            AppendCsvReal(csv, v);
         }
         for (double v : rec.residue) {
             csv += ',';
-            appendReal(csv, v);
+            AppendCsvReal(csv, v);
         }
         for (double v : rec.resistance) {
             csv += ',';
-            appendReal(csv, v);
+            AppendCsvReal(csv, v);
         }
         csv += '\n';
     }

@@ -21,4 +21,8 @@ void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, in
 // The header and every day simulated so far in the season.
 std::string DayRecordsCsv(const Scenario& s);
 
+// Appends a real as the CSV tables write it: its shortest form that reads
+// back as the same double.
+void AppendCsvReal(std::string& text, double v);
+
 }  // namespace sporavel::report

@@ -345,6 +345,14 @@ ReadResult readWholeFile(File file, std::vector<std::uint8_t>& bytes) {
 
 void refreshAfterLoad(Scenario& s) {
     UserInterface& u = ui(s);
+    // The help topic of the state just loaded, for the window as it learns
+    // of the load: no season before the first (year 0 or 1), between
+    // seasons after it, a season running or finished.
+    if (!s.seasonInProgress)
+        s.baseHelpContext = s.year <= 1 ? 316 : 318;
+    else
+        s.baseHelpContext = s.seasonFinished ? 318 : 317;
+    s.helpContext = s.baseHelpContext;
     u.refreshViewMenu(s);
     u.refreshMenuState(s);
     if (s.seasonInProgress) {
@@ -352,10 +360,6 @@ void refreshAfterLoad(Scenario& s) {
         u.relabelLesionItem(s);
     }
     u.setTitle(s, "Sporavel - " + s.documentName);
-    if (!s.seasonInProgress)
-        s.baseHelpContext = s.year == 1 ? 316 : 318;
-    else
-        s.baseHelpContext = s.seasonFinished ? 318 : 317;
     u.repaint(s);
 }
 

@@ -1,5 +1,8 @@
 // The sporavel-batch command: arguments, seasons, outputs and exit statuses.
+#include <cmath>
+
 #include "batch_fixture.h"
+#include "engine/season.h"
 #include "model/defaults.h"
 #include "model/scenario.h"
 #include "storage/season_file.h"
@@ -188,7 +191,7 @@ TEST_F(Batch, ValuesTheModelCannotRunWithAreRefused) {
     ASSERT_TRUE(storage::SaveSeason(s, file));
     auto r = runBatch({"--years", "1", file});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("Latent Period must be greater than 0."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Latent Period must lie between 0.01 and 1e6."), std::string::npos) << r.err;
     r = runBatch({"--years", "1", "--vary", "latentPeriod=4,5", file});
     EXPECT_EQ(r.status, 0) << r.err;  // every combination mends it
     r = runBatch({"--years", "1", "--vary", "latentPeriod=4,0.5", "--vary", "infectiousPeriod=0", file});
@@ -196,4 +199,88 @@ TEST_F(Batch, ValuesTheModelCannotRunWithAreRefused) {
     r = runBatch({"--years", "1", "--vary", "mutationRate2=150"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("mutationRate2 must lie between 0 and 100."), std::string::npos) << r.err;
+}
+
+// --vary refuses every value the shared check refuses, naming the range, and
+// takes the ends of each range.
+TEST_F(Batch, SweepsRefuseWhatTheCheckRefuses) {
+    struct Case {
+        const char* vary;
+        const char* refusal;  // empty: accepted
+    } cases[] = {
+        {"sporeDeposition=1e308", "sporeDeposition must lie between 0 and 1."},
+        {"sporeDeposition=1", ""},
+        {"maximumCropLoss=1e99", "maximumCropLoss must lie between 0 and 1."},
+        {"weatheringRate2=-9.9", "weatheringRate2 must lie between 0 and 10."},
+        {"weatheringRate2=10", ""},
+        {"cost3=1e308", "cost3 must lie between 0 and 1e12."},
+        {"applicationCost=-1e99", "applicationCost must lie between 0 and 1e12."},
+        {"fixedCosts=1e12", ""},
+        {"maximumRevenue=1e13", "maximumRevenue must lie between 0 and 1e12."},
+        {"depositFactor4=1e99", "depositFactor4 must lie between 0 and 1e6."},
+        {"dose3=1e308", "1e6"},
+        {"dose3=1e6", ""},
+        {"fitnessSporeSurvival2=1.5", "fitnessSporeSurvival2 must lie between 0 and 1."},
+        {"fitnessSporulation1=-1", "fitnessSporulation1 must lie between 0 and 10."},
+        {"fitnessLesionDevelopment4=1e-300", ""},
+        {"infectionEfficiency=11", "infectionEfficiency must lie between 0 and 10."},
+        {"latentPeriod=1e-300", "latentPeriod must lie between 0.01 and 1e6."},
+        {"sporulationRate=1e308", "sporulationRate must lie between 0 and 1e9."},
+        {"lesionLimit=1e99", "lesionLimit must be greater than 0 and at most 1e15."},
+        {"initialInoculum=-1e99", "initialInoculum must lie between -1e15 and 1e15."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vary);
+        const BatchResult r = runBatch({"--years", "1", "--jobs", "1", "--vary", c.vary});
+        if (*c.refusal == '\0') {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err.find("nan"), std::string::npos);
+            EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+    }
+}
+
+// The checked ranges hold even a runaway epidemic's numbers (the lesion
+// limit caps it first); a saved season in progress is continued without the
+// season start's check, so a value out of range there reaches the engine's
+// guard: status 4 and one line.
+TEST_F(Batch, ASeasonWhoseNumbersLeaveTheRangeGivesStatus4) {
+    Scenario s;
+    resetToBuiltInDefaults(s);
+    selectFungicides(s, 3, 0);
+    runContinue(s);
+    ASSERT_TRUE(s.seasonInProgress);
+    s.targetDay = 20;
+    runSeasonStep(s);
+    s.fungicides[3].weatheringRate = -1e308;  // as a damaged file may hold it
+    const std::string file = path("runaway.ssn");
+    ASSERT_TRUE(storage::SaveSeason(s, file));
+    const BatchResult r =
+        runBatch({"--years", "3", "--csv", path("days.csv"), "--save", path("after.ssn"), "--log", path("log.txt"), file});
+    EXPECT_EQ(r.status, 4) << r.err;
+    const auto errLines = lines(r.err);
+    ASSERT_EQ(errLines.size(), 1u) << r.err;
+    EXPECT_EQ(errLines[0].rfind("Numbers out of range on day ", 0), 0u) << r.err;
+    EXPECT_NE(errLines[0].find(". The season was stopped."), std::string::npos) << r.err;
+    // The outputs hold only the days before, all finite.
+    for (const char* name : {"days.csv", "log.txt"}) {
+        const std::string text = readFile(path(name));
+        EXPECT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << name;
+        EXPECT_EQ(text.find(",inf"), std::string::npos) << name;
+        EXPECT_EQ(text.find(" inf"), std::string::npos) << name;
+    }
+    Scenario after;
+    resetToBuiltInDefaults(after);
+    ASSERT_TRUE(storage::LoadSeason(after, path("after.ssn"), path("after.ssn")));
+    EXPECT_EQ(after.cannotContinue, 1);
+    EXPECT_TRUE(std::isfinite(after.lifeCycle.sporulatingLesions.total));
+    EXPECT_TRUE(std::isfinite(after.damage.lossFraction));
+
+    // The --help text documents the status.
+    const BatchResult help = runBatch({"--help"});
+    EXPECT_NE(help.out.find("4 a season stopped because its numbers left the"), std::string::npos);
 }

@@ -107,9 +107,11 @@ TEST_F(BatchOutput, DevicesAreWrittenInPlaceAndStayDevices) {
         {"--save", true, 2, "Cannot write file @ (No space left on device) The scenario was not saved.\n"},
         {"--csv", true, 2, "sporavel-batch: cannot write @\n"},
         {"--log", true, 2, "Cannot write the report to @\n"},
+        {"--history-csv", true, 2, "sporavel-batch: cannot write @\n"},
         {"--save", false, 0, ""},
         {"--csv", false, 0, ""},
         {"--log", false, 0, ""},
+        {"--history-csv", false, 0, ""},
     };
     const dev_t full = makedev(1, 7), null = makedev(1, 3);
     if (::geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
@@ -147,6 +149,7 @@ TEST_F(BatchOutput, DashIsStandardOutputForEveryOutput) {
         {"--years", "2", "--select", "3,1", "--save", "@"},
         {"--years", "2", "--select", "3,1", "--csv", "@"},
         {"--years", "2", "--select", "3,1", "--log", "@"},
+        {"--years", "2", "--select", "3,1", "--history-csv", "@"},
         {"--years", "2", "--vary", "latentPeriod=8,12", "--sweep-csv", "@"},
     };
     for (const auto& args : cases) {

@@ -115,7 +115,7 @@ TEST(SweepValues, EveryKindOfNameIsApplied) {
         {"inoculumReleaseDays=20", [](const Scenario& s) { EXPECT_EQ(s.lifeCycle.inoculumReleaseDays, 20); }},
         {"lesionLimit=1e6", [](const Scenario& s) { EXPECT_EQ(s.lifeCycle.lesionLimit, 1e6); }},
         {"damageConstant=5", [](const Scenario& s) { EXPECT_EQ(s.damage.damageConstant, 5); }},
-        {"fixedCosts=-10", [](const Scenario& s) { EXPECT_EQ(s.fixedCosts, -10); }},
+        {"fixedCosts=10", [](const Scenario& s) { EXPECT_EQ(s.fixedCosts, 10); }},
         {"seasonLength=100", [](const Scenario& s) { EXPECT_EQ(s.seasonLength, 100); }},
         {"cost3=7", [](const Scenario& s) { EXPECT_EQ(s.fungicides[3].cost, 7); }},
         {"resistanceLevel2=50", [](const Scenario& s) { EXPECT_EQ(s.fungicides[2].resistanceLevel, 50); }},

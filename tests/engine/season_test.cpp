@@ -268,7 +268,7 @@ TEST_F(Season, ValuesTheModelCannotRunWithStopTheSeasonStart) {
     runContinue(s);
     EXPECT_FALSE(s.seasonInProgress);
     ASSERT_EQ(recorder.messages.size(), 1u);
-    EXPECT_EQ(recorder.messages[0].text, "Latent Period must be greater than 0.\nThe season cannot start.");
+    EXPECT_EQ(recorder.messages[0].text, "Latent Period must lie between 0.01 and 1e6.\nThe season cannot start.");
     // Mended, the next Run starts the season.
     s.lifeCycle.latentPeriod = 5.0;
     runContinue(s);
@@ -333,3 +333,4 @@ TEST_F(Season, ASeasonWithoutItsOwnSummaryRecordLeavesLastYearsAlone) {
     EXPECT_EQ(s.summaries.front().profit, lastYear.profit);
     EXPECT_EQ(s.summaries.front().lesions, lastYear.lesions);
 }
+

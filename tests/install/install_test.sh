@@ -2,8 +2,8 @@
 # Installs Sporavel into a temporary prefix and checks the tree as a desktop,
 # a software centre and man see it: the programs run from there, the desktop
 # entry, AppStream metainfo, MIME type and man pages pass their validators,
-# a saved season file is recognised and opened with Sporavel, and the icons
-# have the sizes their folders name.
+# a saved season file is recognised and opened with Sporavel, the icons
+# have the sizes their folders name and the example scenarios are there.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -166,6 +166,27 @@ for size in 16 32 48 64 128 256; do
   png=$icons/${size}x${size}/apps/sporavel.png
   check "${size}x${size} icon present and of that size" same "$png" "${size}x${size}" "$(png_size "$png" 2>&1)"
 done
+
+# --- example scenarios ----------------------------------------------------
+examples=$share/sporavel/examples
+ls_examples() { (cd "$1" && ls -1 -- *.SSN README.md 2>/dev/null); }
+examples_installed() {
+  local file
+  same "examples" "$(ls_examples "$src/examples")" "$(ls_examples "$examples")" || return 1
+  [ "$(ls_examples "$examples" | grep -c '\.SSN$')" -ge 5 ] || { echo "fewer than five examples"; return 1; }
+  for file in $(ls_examples "$src/examples"); do cmp "$src/examples/$file" "$examples/$file" || return 1; done
+}
+check "the example scenarios and their README are installed in share/sporavel/examples" examples_installed
+examples_run() {
+  local file out
+  for file in "$examples"/*.SSN; do
+    out=$("$prefix/bin/sporavel-batch" --years 1 "$file" 2>&1) || { echo "$file: $out"; return 1; }
+    [[ $out == "Year 1: "* ]] || { echo "$file: $out"; return 1; }
+  done
+}
+check "every installed example runs its first season" examples_run
+check "an installed example is a saved season" \
+  same "$examples/ALONE.SSN" "$type" "$(content_type "$examples/ALONE.SSN")"
 
 # --- staged installs ------------------------------------------------------
 staged() {

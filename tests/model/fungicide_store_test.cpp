@@ -44,7 +44,7 @@ TEST_F(FungicideStore, WritesEveryFungicideAndRelabelsTheViewMenu) {
     copy[1].cost = 12.5;
     copy[1].mutationRate = 100.0;  // the ends of the range are allowed
     copy[2].mutationRate = 0.0;
-    copy[3].fitnessSporulation = -2.0;  // values without a rule are stored as they are
+    copy[3].fitnessSporulation = 10.0;  // the ends of the ranges are allowed
     copy[3].ed50Sporulation = 1e-300;
     const StoreRefusal refusal = storeCharacteristics(s, copy);
     EXPECT_FALSE(refusal.refused()) << refusal.message;
@@ -53,17 +53,51 @@ TEST_F(FungicideStore, WritesEveryFungicideAndRelabelsTheViewMenu) {
     EXPECT_EQ(s.fungicides[2].cost, 12.5);
     EXPECT_EQ(s.fungicides[2].mutationRate, 100.0);
     EXPECT_EQ(s.fungicides[3].mutationRate, 0.0);
-    EXPECT_EQ(s.fungicides[4].fitnessSporulation, -2.0);
+    EXPECT_EQ(s.fungicides[4].fitnessSporulation, 10.0);
     EXPECT_EQ(s.fungicides[4].ed50Sporulation, 1e-300);
     EXPECT_EQ(nameString(s.fungicides[0].name), "None");
     EXPECT_EQ(recorder.events, std::vector<std::string>{"view menu"});
 }
 
-TEST_F(FungicideStore, NamesAreCutWholeCharacters) {
-    // 19 ASCII bytes and a two-byte character: the character does not fit.
-    EXPECT_EQ(cutName(std::string(19, 'a') + "\xC3\xA9"), std::string(19, 'a'));
-    EXPECT_EQ(cutName(std::string(18, 'a') + "\xC3\xA9xyz"), std::string(18, 'a') + "\xC3\xA9");
+TEST_F(FungicideStore, NamesAreCutToTwentyCharacters) {
+    // Characters, not bytes: a saved file keeps one byte for each.
+    EXPECT_EQ(cutName(std::string(19, 'a') + "\xC3\xA9"), std::string(19, 'a') + "\xC3\xA9");
+    EXPECT_EQ(cutName(std::string(18, 'a') + "\xC3\xA9xyz"), std::string(18, 'a') + "\xC3\xA9x");
     EXPECT_EQ(cutName(""), "");
+}
+
+TEST_F(FungicideStore, NamesAreKeptInTheSavedFilesCodePage) {
+    CharacteristicsCopy copy = characteristicsCopy(s);
+    // Twenty characters with an umlaut: kept whole, one byte for the "ü".
+    copy[0].name = "Kupfer Gr\xC3\xBCn Spezial!";
+    copy[1].name = "Caf\xC3\xA9 \xE2\x82\xAC  ";  // "Café €" and blanks: the euro sign is in the code page
+    EXPECT_FALSE(storeCharacteristics(s, copy).refused());
+    EXPECT_EQ(nameString(s.fungicides[1].name), "Kupfer Gr\xFCn Spezial!");
+    EXPECT_EQ(nameString(s.fungicides[2].name), "Caf\xE9 \x80  ");
+    EXPECT_EQ(nameUtf8(s.fungicides[2].name), "Caf\xC3\xA9 \xE2\x82\xAC  ");
+    EXPECT_EQ(displayName(s.fungicides[2].name), "Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(characteristicsCopy(s)[0].name, "Kupfer Gr\xC3\xBCn Spezial!");
+
+    // A character outside the code page is refused, naming the field, and nothing is stored.
+    const Scenario before = s;
+    copy[1].cost = 99.0;
+    copy[2].name = "Mied\xC5\xBA \xC5\x82";  // "Miedź ł"
+    const StoreRefusal refusal = storeCharacteristics(s, copy);
+    ASSERT_TRUE(refusal.refused());
+    EXPECT_EQ(refusal.fungicide, 3);
+    EXPECT_EQ(refusal.field, "name");
+    EXPECT_NE(refusal.message.find("Name of fungicide 3"), std::string::npos) << refusal.message;
+    EXPECT_NE(refusal.message.find("\"\xC5\xBA\""), std::string::npos) << refusal.message;
+    EXPECT_TRUE(sameFungicides(s, before));
+}
+
+TEST_F(FungicideStore, MessagesShowNamesWithoutTheirPadding) {
+    setName(s.fungicides[2].name, "Iprodione   ");
+    ResistanceCopy percent = resistanceCopy(s);
+    percent[1] = 101.0;
+    const StoreRefusal refusal = storeResistance(s, percent);
+    ASSERT_TRUE(refusal.refused());
+    EXPECT_NE(refusal.message.find("Resistance to Iprodione must"), std::string::npos) << refusal.message;
 }
 
 TEST_F(FungicideStore, RefusesValuesTheModelCannotRunWith) {

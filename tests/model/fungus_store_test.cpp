@@ -43,24 +43,25 @@ std::array<double, 10> all(const LifeCycleValues& v) {
 
 TEST_F(FungusStore, LifeCycleStoresEveryValueInItsPlace) {
     LifeCycleValues v;
-    for (std::size_t i = 0; i < std::size(kMembers); ++i) v.*kMembers[i] = 1.5 + static_cast<double>(i);
+    const double values[] = {1.5, 2.5, 3.5, 4.5, 0.55, 6.5, 7.5, 0.85, 0.95, 1.0};
+    for (std::size_t i = 0; i < std::size(kMembers); ++i) v.*kMembers[i] = values[i];
     EXPECT_FALSE(storeLifeCycle(s, v));
     const auto& lc = s.lifeCycle;
     EXPECT_EQ(lc.infectionEfficiency, 1.5);
     EXPECT_EQ(lc.latentPeriod, 2.5);
     EXPECT_EQ(lc.infectiousPeriod, 3.5);
     EXPECT_EQ(lc.sporulationRate, 4.5);
-    EXPECT_EQ(lc.sporeDeposition, 5.5);
+    EXPECT_EQ(lc.sporeDeposition, 0.55);
     EXPECT_EQ(lc.lesionLimit, 6.5);
     EXPECT_EQ(lc.overwinteringFactor, 7.5);
-    EXPECT_EQ(lc.spores.dailySurvival, 8.5);
-    EXPECT_EQ(lc.latentLesions.dailySurvival, 9.5);
-    EXPECT_EQ(lc.sporulatingLesions.dailySurvival, 10.5);
+    EXPECT_EQ(lc.spores.dailySurvival, 0.85);
+    EXPECT_EQ(lc.latentLesions.dailySurvival, 0.95);
+    EXPECT_EQ(lc.sporulatingLesions.dailySurvival, 1.0);
 
-    // Values the model does not divide by may be 0 or negative.
+    // Values the model does not divide by may be 0.
     for (std::size_t i : {0u, 3u, 4u, 6u, 7u, 8u, 9u}) {
         LifeCycleValues w = lifeCycleValues(s);
-        w.*kMembers[i] = i % 2 ? -1.0 : 0.0;
+        w.*kMembers[i] = 0.0;
         EXPECT_FALSE(storeLifeCycle(s, w)) << kFields[i];
         EXPECT_EQ(lifeCycleValues(s).*kMembers[i], w.*kMembers[i]);
     }
@@ -75,7 +76,7 @@ TEST_F(FungusStore, LifeCycleRefusesNonFiniteValuesAndNonPositiveDivisors) {
         for (double bad : refused) {
             SCOPED_TRACE(std::string(kFields[i]) + " = " + std::to_string(bad));
             LifeCycleValues v = before;
-            for (auto m : kMembers) v.*m += 1.0;  // every other value is a change
+            for (auto m : kMembers) v.*m *= 0.5;  // every other value is a change
             v.*kMembers[i] = bad;
             const FungusRefusal r = storeLifeCycle(s, v);
             ASSERT_TRUE(r);
@@ -105,7 +106,10 @@ TEST_F(FungusStore, InoculumChecks) {
     } cases[] = {
         {-5, 3, 0, Stored, ""},  // negative inoculum and no immigration are accepted
         {1e-300, 1, -2, Stored, ""},
-        {12, 32767, 1e300, Stored, ""},
+        {12, 32767, 1e15, Stored, ""},
+        {-1e15, 1, 1e15, Stored, ""},
+        {12, 3, 1.5e15, Refused, "immigrantSporesPerDay"},  // the season's sums would overflow
+        {1e99, 3, 0, Refused, "initialInoculum"},
         {0, 35, 1, NotLegal, ""},
         {-0.0, 35, 1, NotLegal, ""},
         {5000, 0, 1, NotLegal, ""},

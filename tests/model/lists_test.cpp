@@ -1,6 +1,9 @@
 // Schedule, spray list, anchor and summary list operations.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -118,6 +121,25 @@ TEST_F(Lists, SprayListMergesTheTwoSelectedSchedules) {
     EXPECT_EQ(it->fungicide[1], 0);
     EXPECT_EQ(it->dragLimits[2], 139 * 20 + 200);  // the season's last day (of 140)
     EXPECT_EQ(s.sprayList.front().dragLimits[0], 220);
+}
+
+// A schedule of an older file may hold a day twice: one record stands for
+// the day, with the first entry's dose; a drop moves every entry of it.
+TEST_F(Lists, ADayScheduledTwiceGetsOneRecord) {
+    selectFungicides(s, 1, 2);
+    setSchedule(s, 1, {{12, 1.0}, {12, 2.0}, {40, 1.5}});
+    setSchedule(s, 2, {{12, 3.0}, {12, 3.5}, {30, 4.0}, {30, 4.5}});
+    rebuildSprayList(s);
+    std::vector<std::tuple<int, int, double, int, double>> records;
+    for (const SprayRecord& r : s.sprayList) records.emplace_back(r.day, r.fungicide[0], r.dose[0], r.fungicide[1], r.dose[1]);
+    EXPECT_EQ(records, (std::vector<std::tuple<int, int, double, int, double>>{
+                           {12, 1, 1.0, 2, 3.0}, {30, 2, 4.0, 0, 0.0}, {40, 1, 1.5, 0, 0.0}}));
+    EXPECT_EQ(s.sprayList.front().dragLimits[2], 29 * 20 + 200);  // up to the day before the next spray
+    s.targetDay = 1;
+    ASSERT_EQ(dropSpray(s, 12, 21 * 20 + 200), SprayDrop::Moved);
+    rebuildSprayList(s);
+    for (const SprayRecord& r : s.sprayList) EXPECT_NE(r.day, 12);
+    EXPECT_EQ(s.sprayList.size(), 3u);
 }
 
 TEST_F(Lists, SprayListWithOnlyTheSecondSlotSelected) {
@@ -498,6 +520,13 @@ TEST_F(Lists, ApplicationDialogOk) {
          {}},
         {"an applied spray", 21, 20, {1, false, 0.0}, {2, true, 9.0}, SprayEdit::Ignored, A, B, {1, 2},
          {2.0, 3.0}},
+        // A dose the model cannot run with changes nothing, not even the other row.
+        {"an infinite dose", 5, 20, {1, false, 2.0}, {2, true, HUGE_VAL}, SprayEdit::Refused, A, B, {1, 2},
+         {2.0, 3.0}},
+        {"a dose of 1e99", 5, 20, {1, true, 1e99}, {2, false, 3.0}, SprayEdit::Refused, A, B, {1, 2}, {2.0, 3.0}},
+        {"a negative dose", 5, 10, {1, true, 1.0}, {2, true, -9.9}, SprayEdit::Refused, A, B, {1, 0}, {1.0, 0.0}},
+        {"an unchecked row's dose is not read", 5, 20, {1, true, 2.5}, {2, false, HUGE_VAL}, SprayEdit::Kept,
+         {{10, 1.0}, {20, 2.5}}, {{30, 4.0}}, {1, 0}, {2.5, 0.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,7 +547,11 @@ TEST_F(Lists, ApplicationDialogOk) {
             EXPECT_EQ(r->fungicide, c.slots);
             EXPECT_EQ(r->dose, c.doses);
         }
-        if (c.result == SprayEdit::Ignored) {
+        if (c.result == SprayEdit::Refused) {
+            ASSERT_EQ(recorder.messages.size(), 1u);
+            EXPECT_NE(recorder.messages[0].text.find(" must "), std::string::npos) << recorder.messages[0].text;
+            EXPECT_EQ(recorder.messages[0].text.rfind("The dose of ", 0), 0u) << recorder.messages[0].text;
+        } else if (c.result == SprayEdit::Ignored) {
             ASSERT_EQ(recorder.messages.size(), 1u);
             EXPECT_EQ(recorder.messages[0].text, "This spray has\nalready been applied.\nChanges will be ignored.");
             EXPECT_EQ(recorder.messages[0].icon, MessageIcon::Stop);

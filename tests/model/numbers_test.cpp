@@ -41,7 +41,10 @@ TEST(DecimalRule, UntouchedFieldsKeepWhatTheirTextWouldLose) {
 }
 
 TEST(ValueChecks, RefuseWhatTheModelCannotRunWith) {
-    EXPECT_EQ(checkValue("latentPeriod", "Latent Period", 0.0), "Latent Period must be greater than 0.");
+    EXPECT_EQ(checkValue("latentPeriod", "Latent Period", 0.0), "Latent Period must lie between 0.01 and 1e6.");
+    EXPECT_EQ(checkValue("ed50SporeMortality", "ED50", -0.0), "ED50 must be greater than 0.");
+    EXPECT_EQ(checkValue("weatheringRate", "Weathering Rate", -9.9), "Weathering Rate must lie between 0 and 10.");
+    EXPECT_EQ(checkValue("doseResponseSlope", "Slope", -1.0), "Slope must be 0 or more.");
     EXPECT_FALSE(checkValue("ed50Sporulation", "x", -1.0).empty());
     EXPECT_TRUE(checkValue("ed50Sporulation", "x", 0.01).empty());
     EXPECT_FALSE(checkValue("mutationRate", "Mutation Rate", 100.5).empty());
@@ -51,7 +54,8 @@ TEST(ValueChecks, RefuseWhatTheModelCannotRunWith) {
     EXPECT_FALSE(checkValue("seasonLength", "Length of Season", 1000).empty());
     EXPECT_TRUE(checkValue("seasonLength", "Length of Season", 999).empty());
     EXPECT_FALSE(checkValue("cost", "Fungicide Cost", INFINITY).empty());
-    EXPECT_TRUE(checkValue("cost", "Fungicide Cost", -3.0).empty());  // no rule but finiteness
+    EXPECT_FALSE(checkValue("cost", "Fungicide Cost", -3.0).empty());
+    EXPECT_TRUE(checkValue("spareParameter", "Spare", -3.0).empty());  // no rule but finiteness
 }
 
 TEST(ValueChecks, ScenarioCheckNamesTheField) {
@@ -59,7 +63,7 @@ TEST(ValueChecks, ScenarioCheckNamesTheField) {
     resetToBuiltInDefaults(s);
     EXPECT_EQ(checkScenario(s), "");
     s.lifeCycle.latentPeriod = 0.0;
-    EXPECT_EQ(checkScenario(s), "Latent Period must be greater than 0.");
+    EXPECT_EQ(checkScenario(s), "Latent Period must lie between 0.01 and 1e6.");
     s.lifeCycle.latentPeriod = 5.0;
     s.fungicides[3].resistanceLevel = NAN;
     EXPECT_NE(checkScenario(s).find("Resistance Level of Benzimidazole"), std::string::npos);

@@ -69,8 +69,11 @@ TEST_F(ScheduleEdit, RowsThatCannotBeStoredAreNamedAndNothingIsStored) {
         {{{10, -kInf}}, 0, true, "The dose in row 1 of the Dicarboximide schedule must be a finite number."},
         // Rows that end up empty hold no day: neither a negative one nor a repeated one.
         {{{-5, 0.0}, {30, 1.0}, {30, 0.0}, {0, 3.0}, {0, 3.0}}, -1, false, ""},
-        // A negative dose and a day beyond the season are stored as typed.
-        {{{500, -1.0}, {1, 2.0}}, -1, false, ""},
+        // A dose the model cannot represent, or a negative one, is refused.
+        {{{10, 1.0}, {20, 1e99}}, 1, true, "The dose in row 2 of the Dicarboximide schedule must lie between 0 and 1e6."},
+        {{{500, -1.0}, {1, 2.0}}, 0, true, "The dose in row 1 of the Dicarboximide schedule must lie between 0 and 1e6."},
+        // A day beyond the season is stored as typed; the largest dose is accepted.
+        {{{500, 1e6}, {1, 2.0}}, -1, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -163,10 +166,11 @@ TEST(FastDates, EvenlySpacedDaysStopBeforeTheSeasonEnds) {
                  "corresponding variable.");
 }
 
-TEST(FastDoses, OnlyFiniteDosesAreAccepted) {
+TEST(FastDoses, OnlyDosesTheModelCanRunWithAreAccepted) {
     EXPECT_EQ(checkFastDose(1.5), "");
     EXPECT_EQ(checkFastDose(0.0), "");
-    EXPECT_EQ(checkFastDose(-2.0), "");
+    EXPECT_EQ(checkFastDose(-2.0), "Dose for all applications must lie between 0 and 1e6.");
+    EXPECT_NE(checkFastDose(1e400 * 0 + 1e7), "");
     EXPECT_EQ(checkFastDose(kInf), "Dose for all applications must be a finite number.");
     EXPECT_NE(checkFastDose(kNaN), "");
 }

@@ -212,7 +212,9 @@ TEST_P(RoundTrip, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(s.documentName, "SEASON ONE.SSN");
     EXPECT_EQ(s.documentPath, "/users/ann/season one.ssn");
     EXPECT_EQ(s.resolvedPath, file.string());
+    // Both topics of the state just loaded, the one F1 shows included.
     EXPECT_EQ(s.baseHelpContext, GetParam().helpContext);
+    EXPECT_EQ(s.helpContext, GetParam().helpContext);
 
     std::vector<std::string> expected{"view menu", "menu state"};
     if (s.seasonInProgress)
@@ -230,7 +232,7 @@ TEST_P(RoundTrip, SaveLoadSaveGivesTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, RoundTrip,
-    ::testing::Values(RoundTripCase{"IdleYear0", [] { return idleScenario(); }, 318},
+    ::testing::Values(RoundTripCase{"IdleYear0", [] { return idleScenario(); }, 316},
                       RoundTripCase{"IdleYear1",
                                     [] {
                                         Scenario s = idleScenario();

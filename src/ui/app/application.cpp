@@ -15,6 +15,7 @@
 #include "storage/season_file.h"
 #include "ui/common/commands.h"
 #include "ui/chart/figure.h"
+#include "ui/history/history_window.h"
 #include "ui/app/instances.h"
 #include "ui/common/key_hook.h"
 #include "ui/app/main_window.h"
@@ -33,6 +34,7 @@ void loadResources() { ::initResources(); }
 QString usageText() {
     return "Usage: sporavel [--no-about] [FILE.SSN]\n"
            "       sporavel --export-chart OUT.png|OUT.svg [--size WxH] FILE.SSN\n"
+           "       sporavel --export-history OUT.png|OUT.svg|OUT.csv [--size WxH] FILE.SSN\n"
            "\n"
            "Simulates how a fungal leaf disease of a crop becomes resistant to\n"
            "fungicides, season after season. FILE.SSN is a saved season file to\n"
@@ -45,6 +47,11 @@ QString usageText() {
            "                   draw the chart of the season in FILE.SSN (in progress or\n"
            "                   finished) to a PNG or SVG figure, without a window or a\n"
            "                   display, and end; exit status 0, or 2 with the reason\n"
+           "  --export-history OUT.png|OUT.svg|OUT.csv\n"
+           "                   draw the season history of FILE.SSN (the summary of each\n"
+           "                   year) to a PNG or SVG figure, or write it as a CSV table,\n"
+           "                   without a window or a display, and end; exit status 0,\n"
+           "                   or 2 with the reason\n"
            "  --size WxH       the figure's size in pixels (default 1600x1000)\n"
            "  --help           show this text\n";
 }
@@ -55,7 +62,7 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
     bool optionsEnd = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (!optionsEnd && (a == "--export-chart" || a == "--size")) {
+        if (!optionsEnd && (a == "--export-chart" || a == "--export-history" || a == "--size")) {
             if (i + 1 >= args.size()) {
                 error = QString("%1 needs a value").arg(a);
                 return std::nullopt;
@@ -63,6 +70,8 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
             const QString value = args[++i];
             if (a == "--export-chart") {
                 o.exportChart = value;
+            } else if (a == "--export-history") {
+                o.exportHistory = value;
             } else if (!parseFigureSize(value, o.exportSize)) {
                 error = QString("bad --size %1: give WxH, 1 to 20000 pixels each").arg(value);
                 return std::nullopt;
@@ -87,6 +96,14 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
     o.file = names.join(' ');
     if (!o.exportChart.isEmpty() && o.file.isEmpty()) {
         error = "--export-chart needs a saved season file";
+        return std::nullopt;
+    }
+    if (!o.exportHistory.isEmpty() && o.file.isEmpty()) {
+        error = "--export-history needs a saved season file";
+        return std::nullopt;
+    }
+    if (!o.exportHistory.isEmpty() && !o.exportChart.isEmpty()) {
+        error = "--export-chart and --export-history cannot be given together";
         return std::nullopt;
     }
     return o;
@@ -131,8 +148,36 @@ int exportChart(const StartOptions& options) {
     if (!storage::LoadSeason(s, path, path))
         return fail(capture.first.empty() ? QString("cannot open %1").arg(options.file)
                                           : QString::fromStdString(capture.first));
+    // An idle file has no chart: no blank image stands for one.
+    if (!s.seasonInProgress)
+        return fail(QString("%1 holds no season in progress or finished: there is no chart to draw").arg(options.file));
     QString error;
     if (!writeFigure(options.exportChart, s, fittedView(s, options.exportSize), QApplication::font(), error))
+        return fail(error);
+    return 0;
+}
+
+int exportHistory(const StartOptions& options) {
+    auto fail = [](QString reason) {
+        reason.replace('\n', ' ');
+        std::fprintf(stderr, "sporavel: %s\n", qPrintable(reason.simplified()));
+        return 2;
+    };
+    Scenario s;
+    CapturingUi capture;
+    s.ui = &capture;
+    resetToBuiltInDefaults(s);
+    const std::string path = options.file.toStdString();
+    if (!storage::LoadSeason(s, path, path))
+        return fail(capture.first.empty() ? QString("cannot open %1").arg(options.file)
+                                          : QString::fromStdString(capture.first));
+    const HistoryData data = historyData(s);
+    // A file without a year's summary has no history: no blank image stands for one.
+    if (data.years.empty())
+        return fail(QString("%1 holds no season summaries: there is no history to draw").arg(options.file));
+    QString error;
+    if (!writeHistory(options.exportHistory, data, fittedHistoryView(data, options.exportSize), QApplication::font(),
+                      QString::fromStdString(s.documentName), error))
         return fail(error);
     return 0;
 }
@@ -156,7 +201,7 @@ int runApplication(int argc, char** argv) {
     }
     // A figure needs no display, whatever the environment says, and its only
     // words on standard error are its own.
-    const bool headless = !options->exportChart.isEmpty();
+    const bool headless = !options->exportChart.isEmpty() || !options->exportHistory.isEmpty();
     if (headless) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
@@ -169,7 +214,7 @@ int runApplication(int argc, char** argv) {
     app.setOrganizationName("Sporavel");
     app.setDesktopFileName("sporavel");
     app.setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
-    if (headless) return exportChart(*options);
+    if (headless) return options->exportHistory.isEmpty() ? exportChart(*options) : exportHistory(*options);
 
     Scenario s;
     Prompts prompts;

@@ -16,6 +16,7 @@ struct StartOptions {
     bool checkStartup = false;  // start, show the main window, print the time taken and end
     bool help = false;
     QString exportChart;      // with a file: draw its chart to this PNG or SVG and end
+    QString exportHistory;    // with a file: draw its season history to this PNG, SVG or CSV and end
     QSize exportSize{1600, 1000};
 };
 
@@ -30,6 +31,9 @@ QString usageText();
 // The headless figure: loads the saved season file and writes its chart.
 // Returns the exit status (0, or 2 with a one-line reason on standard error).
 int exportChart(const StartOptions& options);
+// The headless season history: loads the saved season file and writes its
+// yearly summaries as a figure or a table. Exit status as exportChart's.
+int exportHistory(const StartOptions& options);
 
 // The screen size and the font's measures, read once at start-up.
 ScreenMetrics readScreenMetrics();

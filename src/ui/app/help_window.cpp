@@ -1,5 +1,6 @@
 #include "ui/app/help_window.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -43,6 +44,43 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->addLayout(buttons);
     layout->addWidget(m_browser);
     resize(560, 520);
+}
+
+void HelpWindow::setOwner(QWidget* owner, QWidget* home) {
+    m_home = home;
+    if (!owner) owner = home;
+    if (owner == m_owner && parentWidget() == owner) return;
+    moveTo(owner);
+}
+
+void HelpWindow::moveTo(QWidget* owner) {
+    if (m_owner) m_owner->removeEventFilter(this);
+    m_owner = owner;
+    if (owner && owner != m_home) owner->installEventFilter(this);
+    if (parentWidget() == owner) return;
+    // A new parent hides the window; it comes back where it stood.
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    setParent(owner, Qt::Window);
+    setGeometry(place);
+    if (shown) show();
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_owner && m_owner != m_home && e->type() == QEvent::Hide) {
+        // The dialog closes: over its own visible owner, else the main window.
+        QWidget* next = m_home;
+        for (QWidget* w = m_owner->parentWidget(); w; w = w->parentWidget()) {
+            QWidget* window = w->window();
+            if (window != this && window->isVisible()) {
+                next = window;
+                break;
+            }
+            w = window;
+        }
+        moveTo(next);
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool HelpWindow::hasTopic(int topic) { return QFile::exists(pagePath(topic)); }

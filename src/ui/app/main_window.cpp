@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -26,6 +27,8 @@
 #include "storage/season_file.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/economics/economics_window.h"
+#include "ui/history/history_window.h"
+#include "ui/strategies/strategies_window.h"
 #include "ui/profile/profile_window.h"
 #include "ui/app/about_box.h"
 #include "ui/chart/chart_menu.h"
@@ -66,6 +69,10 @@ const std::vector<Popup>& menuTable() {
           {128, "Dicarboximide Resistance"}, {125, "Benzimidazole Residue"}, {129, "Benzimidazole Resistance"},
           {126, "Sterol-inhibitor Residue"}, {130, "Sterol-inhibitor Resistance"}, {131, "Lesions"},
           {132, "% Loss"}, {0, ""}, {135, "Set &Colors..."}, {136, "Arran&ge"}}},
+        // Beyond the original menus, after them: the positions 0..6 keep their meaning.
+        {"&Analysis",
+         {{cmd::SeasonHistory, "Season &History..."}, {0, ""}, {cmd::CompareWithFile, "&Compare With File..."},
+          {cmd::ClearComparison, "Clear Comparison"}, {0, ""}, {cmd::CompareStrategies, "Compare &Strategies..."}}},
         // "\bF1=&Help": the leading backspace puts it at the right end.
         {"F1=&Help", {{1000, "&Index..."}, {901, "&About..."}}},
     };
@@ -100,6 +107,23 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QString menuName(const std::string& name) { return qs(name).replace("&", "&&"); }
 
+WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available, int menuBarHeight,
+                                 int weekBarHeight, const QMargins& frame) {
+    ChartView v;
+    v.screen = m;
+    const int chartHeight = dateLineBand(v).bottom() + 1;
+    WindowPlacement place;
+    place.framePos = available.topLeft();
+    place.size = QSize(m.screenWidth * 3 / 4, menuBarHeight + chartHeight + weekBarHeight);
+    const int outerHeight = place.size.height() + frame.top() + frame.bottom();
+    if (outerHeight > available.height()) {
+        place.maximised = true;
+        place.size = QSize(std::max(1, available.width() - frame.left() - frame.right()),
+                           std::max(1, available.height() - frame.top() - frame.bottom()));
+    }
+    return place;
+}
+
 MainWindow::MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), m_s(s), m_metrics(metrics), m_prompts(prompts) {
     setObjectName("SporavelWClass");
@@ -120,14 +144,24 @@ MainWindow::MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& promp
     connect(m_chart, &ChartWidget::advanceRequested, this, [this] { postCommand(cmd::Advance); });
     connect(m_chart, &ChartWidget::contextMenuRequested, this, &MainWindow::showChartMenu);
     setAcceptDrops(true);
-    move(0, 0);
-    resize(metrics.screenWidth * 3 / 4, metrics.screenHeight * 3 / 4);
+    // The screen the metrics were read from; other metrics (tests) stand alone.
+    QRect available(0, 0, metrics.screenWidth, metrics.screenHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen();
+        screen && screen->size() == QSize(metrics.screenWidth, metrics.screenHeight))
+        available = screen->availableGeometry();
+    const int titleBar = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 2 * metrics.lineHeight);
+    const WindowPlacement place = defaultPlacement(metrics, available, menuBar()->sizeHint().height(),
+                                                   m_weekBar->sizeHint().height(), QMargins(4, titleBar, 4, 4));
+    move(place.framePos);
+    resize(place.size);
+    if (place.maximised) setWindowState(windowState() | Qt::WindowMaximized);
     s.ui = this;
 }
 
 MainWindow::~MainWindow() {
     // The windows it owns go first: their last signals must find this window whole.
-    for (QWidget* w : {m_profile.data(), m_economics.data(), static_cast<QWidget*>(m_help.data())}) {
+    for (QWidget* w : {m_profile.data(), m_economics.data(), m_history.data(), m_strategies.data(),
+                       static_cast<QWidget*>(m_help.data())}) {
         if (!w) continue;
         w->disconnect(this);
         delete w;
@@ -174,6 +208,7 @@ void MainWindow::buildMenu() {
     for (int id : {114, 115}) m_actions[id]->setCheckable(true);
     for (int id = cmd::FirstCurve; id <= cmd::LastCurve; ++id) m_actions[id]->setCheckable(true);
     m_actions[cmd::PieChart]->setEnabled(false);
+    for (int id : {cmd::CompareWithFile, cmd::ClearComparison}) m_actions[id]->setEnabled(false);
     m_calculatorItem = new QAction("Subpopulations...", this);
     m_calculatorItem->setObjectName("id116");
     m_calculatorItem->setData(cmd::Calculator);
@@ -227,7 +262,11 @@ void MainWindow::command(int id) {
         case cmd::PieChart: togglePieChart(); break;
         case cmd::CopyChart: copyChart(*m_chart); break;
         case cmd::SaveChartAs: saveChartAs(this, m_prompts, *m_chart); break;
-        case cmd::ExportDayRecords: exportDayRecords(this, m_prompts, m_s); break;
+        case cmd::ExportDayRecords: exportDayRecords(this, m_prompts, m_s, m_chart->comparison()); break;
+        case cmd::SeasonHistory: openHistoryWindow(); break;
+        case cmd::CompareStrategies: openStrategiesWindow(); break;
+        case cmd::CompareWithFile: compareWithFile(); break;
+        case cmd::ClearComparison: clearComparison(); break;
         default:
             if (id >= cmd::LineUp && id <= cmd::PageDown) keyboardScroll(id);
             else if (id >= cmd::FirstCurve && id <= cmd::LastCurve) toggleCurve(id - cmd::FirstCurve);
@@ -242,21 +281,22 @@ void MainWindow::advance() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     runSeasonStep(m_s);
     if (m_s.seasonFinished) m_chart->seasonFinished();
+    // The season's summary is written after the menus learn of its end.
+    if (m_s.seasonFinished) refreshHistory();
     QApplication::restoreOverrideCursor();
 }
 
 bool MainWindow::confirmDiscard() {
+    // No keeps the season marked unsaved: only a command that goes through
+    // (a New, a loaded file, the close) lets it go, so a cancelled Open asks
+    // again on Exit.
     if (!m_s.scenarioModified) return true;
-    switch (askSaveLastSeason(m_s)) {
-        case SaveAnswer::Cancel: return false;
-        case SaveAnswer::No: m_s.scenarioModified = 0; return true;
-        case SaveAnswer::Yes: return true;
-    }
-    return false;
+    return askSaveLastSeason(m_s) != SaveAnswer::Cancel;
 }
 
 void MainWindow::newScenario() {
     if (!confirmDiscard()) return;
+    m_s.scenarioModified = 0;
     freeSprayList(m_s);
     closeProfileWindow(m_s);
     newCommand(m_s);
@@ -275,15 +315,19 @@ void MainWindow::newCommand(Scenario& s) {
     if (!loaded) {
         newUntitledScenario(s);  // defaults, title " Sporavel - (Untitled) ", menus
     }
-    s.baseHelpContext = cmd::kTopicNoSeason;
+    // F1 shows the new state's topic at once, not the one before New.
+    s.helpContext = s.baseHelpContext = cmd::kTopicNoSeason;
     s.cannotContinue = 0;
+    clearComparison();
     m_chart->fullRepaint();
+    refreshHistory();
 }
 
 void MainWindow::open() {
     if (!confirmDiscard()) return;
     m_s.helpContext = cmd::Open;
-    const auto path = m_prompts.chooseFile(this, FileKind::OpenSeason, QString());
+    const QString folder = documentFolder(m_s);
+    const auto path = m_prompts.chooseFile(this, FileKind::OpenSeason, folder.isEmpty() ? QString() : folder + "/");
     m_s.helpContext = m_s.baseHelpContext;
     if (path) openPath(*path);
 }
@@ -320,6 +364,64 @@ void MainWindow::togglePieChart() {
 }
 
 void MainWindow::closeEconomicsWindow() { delete m_economics.data(); }
+
+HistoryWindow* MainWindow::historyWindow() const { return qobject_cast<HistoryWindow*>(m_history.data()); }
+
+void MainWindow::openHistoryWindow() {
+    if (!m_history) m_history = new HistoryWindow(m_s, m_metrics, m_prompts, this);
+    else historyWindow()->refresh();
+    m_history->show();
+    m_history->raise();
+    m_history->activateWindow();
+}
+
+StrategiesWindow* MainWindow::strategiesWindow() const {
+    return qobject_cast<StrategiesWindow*>(m_strategies.data());
+}
+
+void MainWindow::openStrategiesWindow() {
+    // Between seasons only: the sweep starts from the scenario as it stands.
+    if (m_s.seasonInProgress && !m_s.seasonFinished) return;
+    if (!m_strategies) m_strategies = new StrategiesWindow(m_s, m_prompts, *this, this);
+    m_strategies->show();
+    m_strategies->raise();
+    m_strategies->activateWindow();
+    if (!strategiesWindow()->running()) strategiesWindow()->newSweep();
+}
+
+void MainWindow::refreshHistory() {
+    if (HistoryWindow* w = historyWindow()) w->refresh();
+}
+
+void MainWindow::compareWithFile() {
+    m_s.helpContext = cmd::CompareWithFile;
+    const QString folder = documentFolder(m_s);
+    const auto path = m_prompts.chooseFile(this, FileKind::OpenSeason, folder.isEmpty() ? QString() : folder + "/");
+    m_s.helpContext = m_s.baseHelpContext;
+    if (!path) return;
+    QString reason;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto comparison = loadComparison(*path, reason);
+    QApplication::restoreOverrideCursor();
+    // A file that cannot be read leaves the chart as it was.
+    if (!comparison) return m_prompts.message(this, reason, " Sporavel ", MessageIcon::Warning);
+    m_chart->setComparison(std::move(comparison));
+    refreshAnalysisItems();
+}
+
+void MainWindow::clearComparison() {
+    if (m_chart->comparison()) m_chart->setComparison(std::nullopt);
+    refreshAnalysisItems();
+}
+
+void MainWindow::refreshAnalysisItems() {
+    // The history window says itself when no season has finished; another
+    // season is drawn on the axis of a season in progress.
+    action(cmd::SeasonHistory)->setEnabled(true);
+    action(cmd::CompareWithFile)->setEnabled(m_s.seasonInProgress != 0);
+    action(cmd::ClearComparison)->setEnabled(m_chart && m_chart->comparison());
+    action(cmd::CompareStrategies)->setEnabled(!(m_s.seasonInProgress && !m_s.seasonFinished));
+}
 
 void MainWindow::openPath(const QString& path) {
     // The loader replaces every anchor and the season's results: neither
@@ -358,7 +460,7 @@ void MainWindow::dropEvent(QDropEvent* e) {
 
 bool MainWindow::saveAs() {
     m_s.helpContext = cmd::SaveAs;
-    const auto path = m_prompts.chooseFile(this, FileKind::SaveSeason, qs(m_s.documentName));
+    const auto path = m_prompts.chooseFile(this, FileKind::SaveSeason, inDocumentFolder(m_s, saveAsName(m_s)));
     m_s.helpContext = m_s.baseHelpContext;
     if (!path) return false;
     const std::string chosen = path->toStdString();
@@ -379,7 +481,7 @@ void MainWindow::toggleLog() {
         return;
     }
     m_s.helpContext = cmd::Log;
-    const auto path = m_prompts.chooseFile(this, FileKind::LogFile, "SPORAVEL.TXT");
+    const auto path = m_prompts.chooseFile(this, FileKind::LogFile, inDocumentFolder(m_s, "SPORAVEL.TXT"));
     m_s.helpContext = m_s.baseHelpContext;
     if (!path) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -459,8 +561,9 @@ void MainWindow::showHelp() {
     const int topic = m_requestedHelp ? m_requestedHelp : cmd::kTopicIndex;
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = this;
-    if (!m_help) m_help = new HelpWindow(owner);
-    else if (m_help->parentWidget() != owner) m_help->setParent(owner, Qt::Window);
+    // Over an open dialog while it runs; back over this window when it closes.
+    if (!m_help) m_help = new HelpWindow(this);
+    m_help->setOwner(owner, this);
     m_help->showTopic(topic);
     m_requestedHelp = 0;
 }
@@ -490,6 +593,8 @@ void MainWindow::refreshMenuState(Scenario& s) {
     // The profile cannot change under its own window.
     for (int id : {118, 119}) action(id)->setEnabled(!m_profile);
     for (int id : {103, 107, 1000}) action(id)->setEnabled(true);
+    refreshAnalysisItems();
+    refreshHistory();
 }
 
 void MainWindow::refreshViewMenu(Scenario& s) {
@@ -505,7 +610,7 @@ void MainWindow::refreshViewMenu(Scenario& s) {
         a->setChecked(s.curveVisible[k] != 0);
     }
     for (int f = 1; f <= 4; ++f) {
-        const QString name = menuName(nameString(s.fungicides[f].name));
+        const QString name = menuName(displayName(s.fungicides[f].name));
         setItemText(122 + f, name + " Residue");
         setItemText(126 + f, name + " Resistance (%)");
     }
@@ -515,7 +620,7 @@ void MainWindow::refreshViewMenu(Scenario& s) {
 
 void MainWindow::relabelResidueItem(Scenario& s, int slot) {
     const double scale = s.residueScale[slot];
-    const std::string name = nameString(s.fungicides[slot + 1].name);
+    const std::string name = displayName(s.fungicides[slot + 1].name);
     const std::string text =
         scale < 1.0 ? format("%s Residue (/ %1.0f)", name, 1.0 / scale) : format("%s Residue (x %1.0f)", name, scale);
     setItemText(cmd::FirstCurve + slot, qs(text).replace("&", "&&"));
@@ -532,13 +637,21 @@ void MainWindow::relabelLesionItem(Scenario& s) {
     }
 }
 
-void MainWindow::scenarioReplaced(Scenario&) { m_chart->scenarioReplaced(); }
+void MainWindow::scenarioReplaced(Scenario&) {
+    // A loaded file: the comparison was with the season it replaced. First,
+    // so that no marker its repaint makes outlives the old spray list.
+    clearComparison();
+    m_chart->scenarioReplaced();
+}
 
 void MainWindow::sprayListRebuilt(Scenario&) { m_chart->sprayListRebuilt(); }
 
 void MainWindow::drawStretch(Scenario&, int first, int last) { m_chart->drawStretch(first, last); }
 
-void MainWindow::repaint(Scenario&) { m_chart->fullRepaint(); }
+void MainWindow::repaint(Scenario&) {
+    m_chart->fullRepaint();
+    refreshHistory();
+}
 
 void MainWindow::setTitle(Scenario&, const std::string& title) { setWindowTitle(qs(title)); }
 

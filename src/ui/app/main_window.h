@@ -28,9 +28,25 @@ namespace sporavel::desktop {
 
 class ChartWidget;
 class EconomicsWindow;
+class HistoryWindow;
 class InstanceRegistry;
+class StrategiesWindow;
 class ProfileWindow;
 class Prompts;
+
+// Where the main window first stands.
+struct WindowPlacement {
+    QPoint framePos;     // top-left of the frame
+    QSize size;          // the window without its frame: menu bar, chart, week bar
+    bool maximised = false;
+};
+// Three quarters of the screen's width at the top left of its available
+// area, tall enough that the chart shows everything down to the "Today is"
+// line (the date band's bottom edge); maximised when the available area
+// cannot hold that with the frame (`frame`, the window manager's borders,
+// estimated before the window is shown).
+WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available, int menuBarHeight,
+                                 int weekBarHeight, const QMargins& frame);
 
 class MainWindow : public QMainWindow, public UserInterface, public KeyboardScrollable, public AppLink {
     Q_OBJECT
@@ -52,6 +68,8 @@ public:
     HelpWindow* helpWindow() const { return m_help; }
     ProfileWindow* profileWindow() const;
     EconomicsWindow* economicsWindow() const;
+    HistoryWindow* historyWindow() const;
+    StrategiesWindow* strategiesWindow() const;
     int requestedHelpContext() const { return m_requestedHelp; }
     bool debugOption() const { return m_debug; }
     void setRegistry(InstanceRegistry* registry) { m_registry = registry; }
@@ -113,6 +131,16 @@ private:
     void openProfileWindow();
     void togglePieChart();
     void closeEconomicsWindow();
+    // The Analysis menu: the season history window, another saved season on the chart.
+    void openHistoryWindow();
+    // Compare Strategies: the sweep's window, its set-up opened at once.
+    void openStrategiesWindow();
+    void compareWithFile();
+    void clearComparison();
+    // The hook through which the history window learns of a season ended, a
+    // load or New: it reads the summaries again.
+    void refreshHistory();
+    void refreshAnalysisItems();
     // The save question where a command would lose an unsaved season: false
     // when the command must stop.
     bool confirmDiscard();
@@ -130,6 +158,8 @@ private:
     QPointer<HelpWindow> m_help;
     QPointer<QWidget> m_profile;    // the susceptibility profile window while open
     QPointer<QWidget> m_economics;  // the economics window while open
+    QPointer<QWidget> m_history;    // the season history window while open
+    QPointer<QWidget> m_strategies; // the Compare Strategies window once opened
     InstanceRegistry* m_registry = nullptr;
     std::string m_programDir;
     int m_requestedHelp = 0;

@@ -10,6 +10,7 @@
 #include "model/dates.h"
 #include "model/lists.h"
 #include "model/scenario.h"
+#include "ui/chart/comparison.h"
 
 namespace sporavel::desktop {
 
@@ -176,7 +177,9 @@ void paintChart(QPainter& p, const Scenario& s, const ChartView& v, const QFont&
     }
     p.restore();
     paintDateLine(p, s, v, font, s.targetDay);
+    if (v.comparison) paintComparisonCurves(p, s, *v.comparison, v);
     paintStretch(p, s, v, 0, s.currentDay - 1);
+    if (v.comparison) paintComparisonLegend(p, s, *v.comparison, v, font);
 }
 
 void paintRuler(QPainter& p, int width, int height, const QFont& font) {

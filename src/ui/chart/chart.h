@@ -27,13 +27,16 @@ struct Scenario;
 
 namespace sporavel::desktop {
 
-// What the chart shows: the screen it was scaled for, the client area and the
-// week it is scrolled to.
+struct Comparison;
+
+// What the chart shows: the screen it was scaled for, the client area, the
+// week it is scrolled to and another saved season shown beside the open one.
 struct ChartView {
     ScreenMetrics screen;
     int clientWidth = 0;
     int clientHeight = 0;
     int scrollWeek = 0;
+    const Comparison* comparison = nullptr;  // see comparison.h; owned by the chart window
 
     int pixelX(double x) const;  // chart x to the client area's pixel column
     int pixelY(double y) const;  // chart y to the client area's pixel row
@@ -58,7 +61,8 @@ int curvePenWidth(const ScreenMetrics& m);
 void plotSegment(QPainter& p, const ChartView& v, double fromValue, double toValue, int r);
 
 // The whole chart of the client area: white ground, and while a season is in
-// progress the axis, week ticks, dates, the date line and the visible curves.
+// progress the axis, week ticks, dates, the date line and the visible curves
+// (with a comparison: its dashed curves behind them and its legend).
 // `font` is the program's font; every text is drawn with it.
 void paintChart(QPainter& p, const Scenario& s, const ChartView& v, const QFont& font);
 // The curves of days first..last (0-based), as the run step extends them.

@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "model/scenario.h"
+#include "report/comparison.h"
 #include "report/day_records.h"
 #include "storage/output_file.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/chart/comparison.h"
 #include "ui/chart/figure.h"
 #include "ui/common/commands.h"
 #include "ui/common/prompts.h"
@@ -45,7 +47,8 @@ void copyChart(const ChartWidget& chart) {
 
 void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart) {
     const Scenario& s = chart.scenario();
-    const auto path = prompts.chooseFile(owner, FileKind::Figure, proposedBase(s.documentName, "chart") + ".png");
+    const auto path =
+        prompts.chooseFile(owner, FileKind::Figure, inDocumentFolder(s, proposedBase(s.documentName, "chart") + ".png"));
     if (!path) return;
     const ChartView window = chart.view();
     const auto size = prompts.askFigureSize(owner, QSize(window.clientWidth, window.clientHeight));
@@ -58,13 +61,17 @@ void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart) {
     if (!written) prompts.message(owner, error, "Sporavel", MessageIcon::Stop);
 }
 
-void exportDayRecords(QWidget* owner, Prompts& prompts, const Scenario& s) {
+void exportDayRecords(QWidget* owner, Prompts& prompts, const Scenario& s, const Comparison* comparison) {
     if (!s.seasonInProgress) return;
-    const auto path = prompts.chooseFile(owner, FileKind::DayRecords, proposedBase(s.documentName, "season") + ".csv");
+    const auto path = prompts.chooseFile(owner, FileKind::DayRecords,
+                                         inDocumentFolder(s, proposedBase(s.documentName, "season") + ".csv"));
     if (!path) return;
     std::string reason;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = storage::WriteWholeFile(path->toStdString(), report::DayRecordsCsv(s), reason);
+    const std::string csv = comparison && comparison->other.season
+                                ? report::ComparisonCsv(s, *comparison->other.season)
+                                : report::DayRecordsCsv(s);
+    const bool written = storage::WriteWholeFile(path->toStdString(), csv, reason);
     QApplication::restoreOverrideCursor();
     if (!written)
         prompts.message(owner, QString("Cannot write file %1\n(%2)").arg(*path, QString::fromStdString(reason)),

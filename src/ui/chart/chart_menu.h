@@ -15,6 +15,7 @@ struct Scenario;
 namespace sporavel::desktop {
 
 class ChartWidget;
+struct Comparison;
 class Prompts;
 
 // Shows the context menu at `globalPos`: the chosen item's command number, or
@@ -25,7 +26,8 @@ int chooseChartMenuCommand(QWidget* owner, QPoint globalPos, const Scenario& s);
 void copyChart(const ChartWidget& chart);
 // Save Chart As: asks for a file and a size, then writes the figure.
 void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart);
-// Export Day Records: asks for a file and writes the day records as CSV.
-void exportDayRecords(QWidget* owner, Prompts& prompts, const Scenario& s);
+// Export Day Records: asks for a file and writes the day records as CSV;
+// with a comparison shown, the other season's columns beside them.
+void exportDayRecords(QWidget* owner, Prompts& prompts, const Scenario& s, const Comparison* comparison = nullptr);
 
 }  // namespace sporavel::desktop

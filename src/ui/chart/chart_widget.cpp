@@ -58,7 +58,13 @@ ChartView ChartWidget::view() const {
     v.clientWidth = width();
     v.clientHeight = height();
     v.scrollWeek = m_scrollWeek;
+    v.comparison = comparison();
     return v;
+}
+
+void ChartWidget::setComparison(std::optional<Comparison> comparison) {
+    m_comparison = std::move(comparison);
+    fullRepaint();
 }
 
 void ChartWidget::layoutChildren() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ui/chart/chart.h"
+#include "ui/chart/comparison.h"
 
 class QScrollBar;
 
@@ -56,6 +57,10 @@ public:
     // A load replaced the scenario: no readout, marker or drag stays on the old one.
     void scenarioReplaced();
     bool readoutActive() const { return m_readoutActive; }
+    // Another saved season shown beside the open one (nothing: none); the
+    // chart is painted afresh.
+    void setComparison(std::optional<Comparison> comparison);
+    const Comparison* comparison() const { return m_comparison ? &*m_comparison : nullptr; }
 
     ChartView view() const;
     int scrollWeek() const { return m_scrollWeek; }
@@ -100,6 +105,7 @@ private:
     int m_dayBarPos = 0;
     bool m_readoutActive = false;
     std::optional<Readout> m_readout;
+    std::optional<Comparison> m_comparison;
 };
 
 }  // namespace sporavel::desktop

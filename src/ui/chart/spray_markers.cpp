@@ -148,7 +148,11 @@ void SprayMarker::mousePressEvent(QMouseEvent* e) {
     m_host.press(*this, chartPoint(this, e));
 }
 
-void SprayMarker::mouseMoveEvent(QMouseEvent* e) { m_host.move(chartPoint(this, e)); }
+void SprayMarker::mouseMoveEvent(QMouseEvent* e) {
+    // The left button went up where this marker could not see it.
+    if (!(e->buttons() & Qt::LeftButton)) return m_host.cancelDrag();
+    m_host.move(chartPoint(this, e));
+}
 
 void SprayMarker::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
@@ -232,6 +236,7 @@ void SprayMarkers::clear() {
 }
 
 void SprayMarkers::endDrag() {
+    m_guard.disarm();
     const bool shown = m_box.has_value();
     m_dragging = false;
     m_moved = false;
@@ -247,13 +252,22 @@ std::optional<int> SprayMarkers::dragX(QPoint at) const {
     return clampSprayDrag(m_s, *r, m_startDay, X);
 }
 
+void SprayMarkers::cancelDrag() {
+    if (!m_dragging) return;
+    endDrag();
+    m_chart.update();
+}
+
 void SprayMarkers::press(SprayMarker& marker, QPoint at) {
-    if (m_dragging || !recordOf(m_s, marker.day())) return;
+    // A drag whose release never came ends before another begins.
+    cancelDrag();
+    if (!recordOf(m_s, marker.day())) return;
     m_dragging = true;
     m_moved = false;
     m_dragged = &marker;
     m_startDay = marker.day();
     m_box = dateBoxAt(m_s, m_chart.view(), at.x(), m_startDay);
+    m_guard.arm(&marker);
     m_chart.update();
 }
 

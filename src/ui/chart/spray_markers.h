@@ -23,6 +23,7 @@
 #include "model/scenario.h"
 #include "ui/dialogs/layout_dialog.h"
 #include "ui/chart/chart.h"
+#include "ui/chart/drag_guard.h"
 #include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
@@ -104,6 +105,10 @@ public:
     void press(SprayMarker& marker, QPoint at);
     void move(QPoint at);
     void release(QPoint at);
+    // The drag ends where it began: nothing moves, the date box goes. A
+    // drag is cancelled so when it loses the mouse (see DragGuard): another
+    // button, a menu or dialog, the window deactivated, Escape.
+    void cancelDrag();
 
 private:
     // The chart x of a pixel point, clamped for the spray being dragged.
@@ -131,6 +136,7 @@ private:
     bool m_moved = false;
     int m_startDay = 0;
     std::optional<DateBox> m_box;
+    DragGuard m_guard{[this] { cancelDrag(); }};
 };
 
 }  // namespace sporavel::desktop

@@ -50,6 +50,11 @@ enum : int {
     CopyChart = 3001,
     SaveChartAs = 3002,
     ExportDayRecords = 3003,
+    // The Analysis menu (after View): windows beyond the original program's.
+    SeasonHistory = 4001,
+    CompareWithFile = 4002,
+    ClearComparison = 4003,
+    CompareStrategies = 4004,
 };
 
 // Help topics of the season states and the index.

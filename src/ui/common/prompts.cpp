@@ -6,7 +6,13 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QListView>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "model/scenario.h"
 
 namespace sporavel::desktop {
 
@@ -45,12 +51,30 @@ QMessageBox::StandardButton Prompts::ask(QWidget* owner, const QString& text, co
                                          QMessageBox::StandardButton defaultButton) {
     QMessageBox box(QMessageBox::Question, caption, text, buttons, owner);
     box.setDefaultButton(defaultButton);
+    // Escape and the title bar's close button mean Cancel. A question
+    // without Cancel must be answered: they do nothing (else they would
+    // answer No, which goes on with the command).
+    class MustAnswer : public QObject {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Close) {
+                e->ignore();
+                return true;
+            }
+            return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Cancel);
+        }
+    };
+    MustAnswer mustAnswer;
     if (buttons.testFlag(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
-    else box.setEscapeButton(QMessageBox::No);
+    else box.installEventFilter(&mustAnswer);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 QString proposedFileName(const QString& proposed, FileKind kind) {
+    if (proposed.isEmpty()) return "UNTITLED" + defaultExtension(kind);
     return proposed.contains('.') ? proposed : proposed + defaultExtension(kind);
 }
 
@@ -59,7 +83,45 @@ std::optional<QString> existingSeasonFile(const QString& typed) {
         const QFileInfo info(name);
         if (info.exists() && !info.isDir()) return info.absoluteFilePath();
     }
+    // The extension in another case: "mid-season" finds "mid-season.ssn".
+    const QFileInfo info(typed + ".SSN");
+    const QStringList matches = info.dir().entryList({info.fileName()}, QDir::Files | QDir::Hidden, QDir::Name);
+    if (!matches.isEmpty()) return info.dir().absoluteFilePath(matches.constFirst());
     return std::nullopt;
+}
+
+QString examplesFolder() {
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral(SPORAVEL_EXAMPLES_RELATIVE));
+    for (const QString& folder : {installed, QStringLiteral(SPORAVEL_SOURCE_EXAMPLES_DIR)}) {
+        const QFileInfo info(folder);
+        if (info.isDir()) return info.canonicalFilePath();
+    }
+    return QString();
+}
+
+bool isReadOnlyFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isWritable()) return true;
+    const QString examples = examplesFolder();
+    return !examples.isEmpty() && info.canonicalFilePath() == examples;
+}
+
+QString documentFolder(const Scenario& s) {
+    if (s.resolvedPath.empty() || s.resolvedPath == "-") return QString();
+    return QFileInfo(QString::fromStdString(s.resolvedPath)).absolutePath();
+}
+
+QString inDocumentFolder(const Scenario& s, const QString& name) {
+    const QString folder = documentFolder(s);
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+QString saveAsName(const Scenario& s) {
+    if (s.documentName.empty()) return "UNTITLED.SSN";
+    const QString onDisk = QFileInfo(QString::fromStdString(s.resolvedPath)).fileName();
+    if (!onDisk.isEmpty() && onDisk.toUpper() == QString::fromStdString(s.documentName).toUpper()) return onDisk;
+    return QString::fromStdString(s.documentName);
 }
 
 namespace {
@@ -75,8 +137,12 @@ public:
     void accept() override {
         const QStringList files = selectedFiles();
         if (files.isEmpty()) return;
-        const QFileInfo info(files.constFirst());
+        QFileInfo info(files.constFirst());
         if (info.isDir()) return QFileDialog::accept();  // moves into the directory
+        // A saved name without an extension gets the dialog's own: a file
+        // named "myrun" would be listed by neither dialog.
+        if (m_kind != FileKind::OpenSeason && !info.fileName().contains('.'))
+            info = QFileInfo(info.absoluteFilePath() + defaultExtension(m_kind));
         if (m_kind == FileKind::OpenSeason) {
             const auto found = existingSeasonFile(files.constFirst());
             if (!found) {
@@ -100,13 +166,57 @@ private:
     Prompts& m_prompts;
 };
 
+// Shows `label` for the side-bar entry of `url`, and keeps it when the side
+// bar renames the entry after the folder's last part ("examples") as the
+// folder loads.
+void nameSidebarEntry(QFileDialog& dialog, const QUrl& url, const QString& label) {
+    auto* sidebar = dialog.findChild<QListView*>("sidebar");
+    if (!sidebar || !sidebar->model()) return;
+    QAbstractItemModel* model = sidebar->model();
+    constexpr int kUrlRole = Qt::UserRole + 1;  // the side bar's URL of an entry
+    const auto rename = [model, url, label] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (model->data(index, kUrlRole).toUrl() == url && model->data(index).toString() != label)
+                model->setData(index, label, Qt::DisplayRole);
+        }
+    };
+    rename();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &dialog, rename);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &dialog, rename);
+}
+
 }  // namespace
 
 std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const QString& proposed) {
     FileDialog dialog(owner, kind, *this);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setDirectory(QDir::current());
+    // The proposal's folder (the document's), else the folder last used; a
+    // saving dialog never starts in the examples or a folder it cannot write.
+    QString name = proposed;
+    QString folder = m_lastFolder.isEmpty() ? QDir::currentPath() : m_lastFolder;
+    if (proposed.contains('/')) {
+        const QFileInfo where(proposed);
+        folder = where.absolutePath();
+        name = where.fileName();
+    }
+    if (kind != FileKind::OpenSeason && isReadOnlyFolder(folder)) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
+    }
+    dialog.setDirectory(folder);
+    // The side bar: the user's own folders, and the examples.
+    QList<QUrl> places;
+    for (const QString& place : {QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                 QDir::currentPath()}) {
+        const QUrl url = QUrl::fromLocalFile(place);
+        if (QFileInfo(place).isDir() && !places.contains(url)) places.append(url);
+    }
+    const QString examples = examplesFolder();
+    if (!examples.isEmpty()) places.append(QUrl::fromLocalFile(examples));
+    dialog.setSidebarUrls(places);
+    if (!examples.isEmpty()) nameSidebarEntry(dialog, QUrl::fromLocalFile(examples), "Examples");
     switch (kind) {
         case FileKind::LogFile: dialog.setNameFilters({"Log files (*.TXT *.txt)", "All files (*)"}); break;
         case FileKind::Figure:
@@ -128,23 +238,24 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setLabelText(QFileDialog::FileName, "Save As File &Name:");
             dialog.setLabelText(QFileDialog::Accept, "&Save");
-            dialog.selectFile(proposedFileName(proposed, kind));
+            dialog.selectFile(proposedFileName(name, kind));
             break;
         case FileKind::Figure:
         case FileKind::DayRecords:
             dialog.setWindowTitle(kind == FileKind::Figure ? "Save Chart As" : "Export Day Records");
             dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.selectFile(proposedFileName(proposed, kind));
+            dialog.selectFile(proposedFileName(name, kind));
             break;
         case FileKind::LogFile:
             dialog.setWindowTitle("Log to Disk");
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setLabelText(QFileDialog::FileName, "Open &Log File:");
             dialog.setLabelText(QFileDialog::Accept, "OK");
-            dialog.selectFile(proposedFileName(proposed, kind));
+            dialog.selectFile(proposedFileName(name, kind));
             break;
     }
     if (dialog.exec() != QDialog::Accepted || dialog.chosen.isEmpty()) return std::nullopt;
+    m_lastFolder = QFileInfo(dialog.chosen).absolutePath();
     return dialog.chosen;
 }
 

@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace sporavel {
+struct Scenario;
+}
+
 namespace sporavel::desktop {
 
 enum class FileKind { OpenSeason, SaveSeason, LogFile, Figure, DayRecords };
@@ -24,17 +28,47 @@ public:
                                             QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton);
     // The Open, Save As and log file dialogs: the chosen file's full path, or
-    // nothing when cancelled. `proposed` is the name offered (Save As, log).
-    // Saving dialogs ask "Replace existing %s?" themselves; they create nothing.
+    // nothing when cancelled. `proposed` is the name offered (Save As, log);
+    // with a folder ("dir/NAME.SSN", or "dir/" for Open) the dialog opens in
+    // that folder, else in the folder last used by any file dialog. A name
+    // typed without an extension gets the dialog's default one. Saving
+    // dialogs ask "Replace existing %s?" themselves; they create nothing.
     virtual std::optional<QString> chooseFile(QWidget* owner, FileKind kind, const QString& proposed);
     // The size of a figure, offered as `current`; nothing when cancelled.
     virtual std::optional<QSize> askFigureSize(QWidget* owner, QSize current);
+
+    // The folder the last accepted file dialog chose from (empty before any):
+    // where a dialog without a document folder opens.
+    QString lastFolder() const { return m_lastFolder; }
+    void setLastFolder(const QString& folder) { m_lastFolder = folder; }
+
+private:
+    QString m_lastFolder;
 };
 
+// The folder of the example scenarios: the installed one beside the program
+// (share/sporavel/examples), else the source tree's; empty when neither is there.
+QString examplesFolder();
+// True for a folder a saving dialog must not offer: the examples folder (the
+// user's work never goes into the installed examples) or one that cannot be written.
+bool isReadOnlyFolder(const QString& folder);
+
+// The folder of the current document (the file last opened or saved), or
+// empty when the scenario has none.
+QString documentFolder(const Scenario& s);
+// `name` in the current document's folder ("dir/name"), or `name` alone when
+// the scenario has no folder of its own.
+QString inDocumentFolder(const Scenario& s, const QString& name);
+// The name Save As offers: the document's own file name when it is the file
+// last opened or saved (as its case is on disk), else the document name
+// ("YEAR_2"), and "UNTITLED.SSN" for a scenario without a name.
+QString saveAsName(const Scenario& s);
+
 // The name a saving dialog offers: the default extension is appended to a
-// name without a ".".
+// name without a "."; an empty name is "UNTITLED" with it.
 QString proposedFileName(const QString& proposed, FileKind kind);
-// The file an Open of `typed` means: as typed, else with ".SSN" appended.
+// The file an Open of `typed` means: as typed, else with ".SSN" appended,
+// else a file of that name with the extension in any case (".ssn").
 std::optional<QString> existingSeasonFile(const QString& typed);
 
 }  // namespace sporavel::desktop

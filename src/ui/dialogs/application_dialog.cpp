@@ -11,6 +11,7 @@
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "ui/dialogs/layout_dialog.h"
+#include "ui/common/prompts.h"
 #include "ui/common/key_hook.h"
 
 namespace sporavel::desktop {
@@ -60,7 +61,7 @@ public:
             if (f == 0 || row == 2) continue;
             const FungicideRecord& fr = s.fungicides[f];
             const CheckDef& c = kChecks[row];
-            auto* box = new QCheckBox(QString::fromStdString(nameString(fr.name)).replace("&", "&&"), this);
+            auto* box = new QCheckBox(QString::fromStdString(displayName(fr.name)).replace("&", "&&"), this);
             box->setObjectName(QString("id%1").arg(c.id));
             QRect place = toPixels(c.x, c.y, c.w, c.h);
             place.setHeight(std::max(place.height(), std::min(box->sizeHint().height(), place.height() * 2)));
@@ -108,6 +109,18 @@ protected:
             const Row& row = m_rows[i];
             if (row.fungicide == 0) continue;
             rows[i] = {row.fungicide, row.box->isChecked(), readReal(150 + i, row.shownDose)};
+        }
+        // A dose the model cannot run with keeps the dialog open on its field.
+        const std::string refusal = checkApplicationRows(s, rows);
+        if (!refusal.empty()) {
+            m_ctx.prompts.message(this, QString::fromStdString(refusal), "Sporavel", MessageIcon::Stop);
+            for (int i = 0; i < 2; ++i) {
+                if (rows[i].checked && !checkApplicationRows(s, {rows[i], ApplicationRow{}}).empty()) {
+                    focusField(150 + i);
+                    break;
+                }
+            }
+            return false;
         }
         applySprayEdit(s, m_day, rows);
         return true;

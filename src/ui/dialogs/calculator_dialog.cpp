@@ -44,7 +44,7 @@ constexpr int kPlaceX = 60, kPlaceY = 16;
 constexpr int kCommandButtons[] = {233, 234, 235, 236, 238, 239, 240, 241, 242, 243, 244, 245, 246};
 
 // A fungicide name as a button text: an '&' in it is shown, not a mnemonic.
-QString buttonName(const Name& name) { return QString::fromStdString(nameString(name)).replace("&", "&&"); }
+QString buttonName(const Name& name) { return QString::fromStdString(displayName(name)).replace("&", "&&"); }
 
 // The mnemonic character of a button text ("C&E" gives 'E'), or 0.
 QChar mnemonic(const QString& text) {

@@ -131,7 +131,7 @@ public:
     ColourDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kColours, ctx, 135, false, owner) {
         const Scenario& s = ctx.s;
         for (int i = 0; i < 4; ++i) {
-            const QString name = QString::fromStdString(nameString(s.fungicides[i + 1].name)).replace("&", "&&");
+            const QString name = QString::fromStdString(displayName(s.fungicides[i + 1].name)).replace("&", "&&");
             radio(kFirstRadio + i)->setText(name);
             radio(kFirstRadio + 4 + i)->setText(name);
         }

@@ -22,12 +22,12 @@ namespace {
 
 using K = ControlKind;
 
-QString nameText(const Name& name) { return QString::fromStdString(nameString(name)); }
+QString nameText(const Name& name) { return QString::fromStdString(displayName(name)); }
 
 // A refused OK: the message, and the focus on the field to mend.
 void refuse(LayoutDialog& d, const StoreRefusal& refusal, int id) {
     d.context().prompts.message(&d, QString::fromStdString(refusal.message), "Sporavel", MessageIcon::Stop);
-    if (QWidget* w = d.control(id)) w->setFocus();
+    d.focusField(id);
 }
 
 // Numbers whose text is wider than their field ("100.00" for a resistance

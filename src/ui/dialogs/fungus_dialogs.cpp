@@ -19,7 +19,7 @@ using K = ControlKind;
 // focus on that field (control `id`).
 void showRefusal(LayoutDialog& d, const FungusRefusal& refusal, int id) {
     d.context().prompts.message(&d, QString::fromStdString(refusal.message), "Sporavel", MessageIcon::Stop);
-    if (QLineEdit* e = d.edit(id)) e->setFocus();
+    d.focusField(id);
 }
 
 // --- Fungus life cycle --------------------------------------------------------------
@@ -128,16 +128,19 @@ protected:
                                readReal(230, stored.immigrantSporesPerDay)};
         const FungusRefusal refusal = storeInoculum(m_ctx.s, v);
         if (!refusal) return true;
+        // A zero the model cannot start from names no field: the field holding it.
+        const int id = refusal.field == "initialInoculum" || (refusal.showStoredValues && v.initialInoculum == 0.0)
+                           ? 228
+                       : refusal.field == "inoculumReleaseDays" || refusal.showStoredValues ? 229
+                                                                                            : 230;
         if (refusal.showStoredValues) {
             // The typed texts give way to the model's values.
             showMessage(QString::fromStdString(refusal.message));
             showStored();
+            focusField(id);
             return false;
         }
-        showRefusal(*this, refusal,
-                    refusal.field == "initialInoculum"       ? 228
-                    : refusal.field == "inoculumReleaseDays" ? 229
-                                                             : 230);
+        showRefusal(*this, refusal, id);
         return false;
     }
 

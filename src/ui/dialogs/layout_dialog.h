@@ -1,7 +1,11 @@
 // The parameter dialogs' common ground: a dialog built from its layout table
 // (control id, kind, text, position in dialog units), the help topic
 // conventions, numbers shown with printf formats and read back with the
-// decimal rule, and OK that may refuse.
+// decimal rule, OK that may refuse, and the keyboard of the platform's
+// dialogs: the first field has the focus with its text selected, Tab goes
+// through the fields and then the buttons, Return presses the focused push
+// button (elsewhere the default button, or OK where there is none), Escape
+// cancels, and a scroll bar takes the arrow and page keys.
 #pragma once
 
 #include <QDialog>
@@ -12,8 +16,10 @@
 #include <string_view>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
+class QShowEvent;
 class QScrollBar;
 
 namespace sporavel {
@@ -96,6 +102,10 @@ public:
     bool check(std::string_view field, const QString& label, double value, int id);
     void showMessage(const QString& text, const QString& caption = "Sporavel");
 
+    // Puts the focus on control `id`; a field's whole text is selected, so
+    // that typing replaces it (after a refused value, for one).
+    void focusField(int id);
+
     // Dialog units to pixels for this dialog's font.
     QRect toPixels(int x, int y, int w, int h) const;
 
@@ -109,10 +119,15 @@ protected:
     // Stores the dialog's values; false keeps the dialog open (nothing stored).
     virtual bool store() { return true; }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The first time: fits the controls to their texts and gives the first
+    // field the focus, unless the dialog has put it somewhere.
+    void showEvent(QShowEvent* event) override;
     DialogContext& m_ctx;
 
 private:
     void restoreHelp();
+    void fitControls();
     void showShown(int id, const QString& shown);
     QString typed(int id) const;
 
@@ -122,6 +137,7 @@ private:
     int m_topic;
     bool m_fieldHelp;
     int m_savedBase = 0;
+    bool m_opened = false;
 };
 
 // Runs dialog class D modally; true when it was closed with OK.

@@ -109,7 +109,7 @@ public:
         if (scheduleShownFungicide < 1 || scheduleShownFungicide > kRealFungicides) scheduleShownFungicide = 1;
         SelectControl* fungicides = select(kSelect);
         for (int f = 1; f <= kRealFungicides; ++f)
-            fungicides->addItem(QString::fromStdString(nameString(ctx.s.fungicides[f].name)));
+            fungicides->addItem(QString::fromStdString(displayName(ctx.s.fungicides[f].name)));
         fungicides->setCurrent(scheduleShownFungicide - 1);
         for (int f = 1; f <= kRealFungicides; ++f)
             for (int r = 0; r < kScheduleEntries; ++r) {
@@ -167,10 +167,7 @@ protected:
             putTable();
         }
         m_ctx.prompts.message(this, QString::fromStdString(fault.message), "Sporavel", MessageIcon::Stop);
-        if (QLineEdit* e = edit(fault.doseField ? doseField(fault.row) : dayField(fault.row))) {
-            e->setFocus();
-            e->selectAll();
-        }
+        focusField(fault.doseField ? doseField(fault.row) : dayField(fault.row));
         return false;
     }
 
@@ -265,6 +262,7 @@ protected:
         const int interval = readWholeNumber(172);
         if (!fastDatesAccepted(first, interval)) {
             showMessage(kFastDatesMessage, QString());
+            focusField(fastDatesAccepted(first, 0) ? 172 : 171);
             return false;
         }
         m_schedule.writeDays(fastDates(first, interval, m_ctx.s.seasonLength));
@@ -299,7 +297,7 @@ protected:
         const std::string problem = checkFastDose(dose);
         if (!problem.empty()) {
             m_ctx.prompts.message(this, QString::fromStdString(problem), "Sporavel", MessageIcon::Stop);
-            edit(170)->setFocus();
+            focusField(170);
             return false;
         }
         m_schedule.writeDoses(dose);

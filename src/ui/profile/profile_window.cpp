@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,6 +49,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
     void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
 };
+
+// Whether a global point stands on the last column of its screen with no
+// screen to its right: the pointer can go no further there.
+bool atScreensRightEdge(QPoint global) {
+    const QScreen* screen = QGuiApplication::screenAt(global);
+    return screen && global.x() >= screen->geometry().right() && !QGuiApplication::screenAt(global + QPoint(1, 0));
+}
 
 QString date(const Scenario& s, int day, DateMode mode) { return QString::fromStdString(seasonDate(s, day, mode)); }
 
@@ -104,7 +113,10 @@ void AnchorMarker::mousePressEvent(QMouseEvent* e) {
 }
 
 void AnchorMarker::mouseMoveEvent(QMouseEvent* e) {
-    if (m_window.m_dragging) m_window.dragMove(e->globalPosition().toPoint());
+    if (!m_window.m_dragging) return;
+    // The left button went up where this marker could not see it.
+    if (!(e->buttons() & Qt::LeftButton)) return m_window.cancelDrag();
+    m_window.dragMove(e->globalPosition().toPoint());
 }
 
 void AnchorMarker::mouseReleaseEvent(QMouseEvent* e) {
@@ -261,6 +273,8 @@ void ProfileWindow::fullRepaint() {
         m->show();
         m->update();
     }
+    // Points scrolled to the left of the plot go under the ruler.
+    m_ruler->raise();
     m_client->update();
 }
 
@@ -349,15 +363,28 @@ ProfileWindow::Readout ProfileWindow::readoutAt(QPoint pixel, int day, int level
 }
 
 void ProfileWindow::dragStart(AnchorMarker* marker, QPoint global) {
+    // A drag whose release never came ends before another begins.
+    cancelDrag();
     const auto a = anchorOf(marker);
-    if (!a || m_dragging) return;
+    if (!a) return;
     m_dragging = true;
     m_moved = false;
     m_dragged = marker;
     m_pointer = global;
     const QPoint pixel = m_client->mapFromGlobal(global);
     m_readout = readoutAt(pixel, (*a)->day, static_cast<int>((*a)->susceptibility));
+    m_guard.arm(marker);
     m_client->update();
+}
+
+void ProfileWindow::cancelDrag() {
+    if (!m_dragging) return;
+    m_guard.disarm();
+    m_dragging = m_moved = false;
+    m_dragged = nullptr;
+    m_autoScroll.stop();
+    m_readout.reset();
+    fullRepaint();
 }
 
 void ProfileWindow::dragMove(QPoint global) {
@@ -369,14 +396,17 @@ void ProfileWindow::dragMove(QPoint global) {
     m_client->update();
     const QPoint pixel = m_client->mapFromGlobal(global);
     const ProfilePoint at = clampToDragRange(m_s, *a, chartPoint(pixel));
-    // Beyond an edge the window scrolls a week, and again every 200 ms
-    // while the pointer stays there.
-    if (pixel.x() >= m_client->width()) {
+    // At or beyond an edge the window scrolls a week, and again every
+    // 200 ms while the pointer stays there, as far as it scrolls; then the
+    // point follows the pointer to its limit. The right edge is the client's
+    // last column or the screen's, where the pointer stops.
+    const bool atRight = pixel.x() >= m_client->width() - 1 || atScreensRightEdge(global);
+    if (atRight && m_scrollPos < maxScrollPos()) {
         scrollWeeks(QAbstractSlider::SliderSingleStepAdd);
         m_autoScroll.start();
         return;
     }
-    if (pixel.x() < m_metrics.screenWidth / 16) {
+    if (pixel.x() < m_metrics.screenWidth / 16 && m_scrollPos > 0) {
         scrollWeeks(QAbstractSlider::SliderSingleStepSub);
         m_autoScroll.start();
         return;
@@ -388,6 +418,7 @@ void ProfileWindow::dragMove(QPoint global) {
 }
 
 void ProfileWindow::dragEnd(QPoint global) {
+    m_guard.disarm();
     const auto a = anchorOf(m_dragged);
     m_dragging = false;
     m_dragged = nullptr;
@@ -401,6 +432,7 @@ void ProfileWindow::dragEnd(QPoint global) {
 void ProfileWindow::markerDoubleClicked(AnchorMarker* marker) {
     // A drag that the double-click's own press began ends without a drop.
     const bool wasDragging = m_dragging;
+    m_guard.disarm();
     m_dragging = m_moved = false;
     m_dragged = nullptr;
     m_autoScroll.stop();

@@ -19,6 +19,7 @@
 
 #include "model/profile_edit.h"
 #include "ui/chart/chart.h"
+#include "ui/chart/drag_guard.h"
 #include "ui/common/keyboard_scrollable.h"
 
 class QScrollBar;
@@ -85,6 +86,9 @@ public:
     std::vector<AnchorMarker*> markers() const;
     AnchorMarker* markerOf(const AnchorRecord& a) const;
     bool dragging() const { return m_dragging; }
+    // The drag ends where it began: nothing moves, the readout goes. A drag
+    // is cancelled so when it loses the mouse (see DragGuard).
+    void cancelDrag();
     const std::optional<Readout>& readout() const { return m_readout; }
     // The readout box for a pointer at `pixel` of the client area.
     Readout readoutAt(QPoint pixel, int day, int level) const;
@@ -128,6 +132,7 @@ private:
     QPoint m_pointer;  // global position of the pointer during a drag
     QTimer m_autoScroll;
     std::optional<Readout> m_readout;
+    DragGuard m_guard{[this] { cancelDrag(); }};
 };
 
 }  // namespace sporavel::desktop

@@ -3,7 +3,11 @@
 // question and context help.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QListView>
+#include <QUrl>
 #include <QLineEdit>
+#include <functional>
 #include <QMenu>
 #include <QTimer>
 
@@ -16,6 +20,10 @@
 #include "storage/season_file.h"
 #include "ui/app/about_box.h"
 #include "ui/app/help_window.h"
+#include "ui/chart/chart.h"
+#include "ui/common/prompts.h"
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 
 #include "ui_fixture.h"
@@ -344,6 +352,147 @@ TEST_F(MainWindowTest, HelpKeyShowsTheTopicOfTheActiveWindow) {
     command(cmd::About);
     EXPECT_EQ(topicInBox, 901);
     EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    // The help window outlives the dialog it was opened from, over this window.
+    QApplication::processEvents();
+    ASSERT_TRUE(window->helpWindow());
+    EXPECT_TRUE(window->helpWindow()->isVisible());
+    EXPECT_EQ(window->helpWindow()->parentWidget(), window.get());
+    EXPECT_EQ(window->helpWindow()->topic(), 901);
+    // And again from the next dialog, which it leaves in the same way.
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_TRUE(box);
+        QTest::keyClick(box, Qt::Key_F1);
+        EXPECT_EQ(window->helpWindow()->parentWidget(), box);
+        static_cast<QDialog*>(box)->accept();
+    });
+    command(cmd::About);
+    QApplication::processEvents();
+    ASSERT_TRUE(window->helpWindow());
+    EXPECT_TRUE(window->helpWindow()->isVisible());
+    EXPECT_EQ(window->helpWindow()->parentWidget(), window.get());
+}
+
+// F1 right after Open or New shows the topic of the state just loaded, with
+// no menu opened in between.
+struct LoadedState {
+    const char* what;
+    std::function<void(MainWindowTest&, Scenario&)> make;  // the state saved to the file
+    int topic;
+};
+void PrintTo(const LoadedState& c, std::ostream* os) { *os << c.what; }
+
+class HelpAfterLoad : public MainWindowTest, public ::testing::WithParamInterface<LoadedState> {
+public:
+    void run() { command(cmd::Run); }
+    void finish() {
+        command(cmd::Run);
+        key(Qt::Key_End);
+    }
+};
+
+TEST_P(HelpAfterLoad, F1ShowsTheLoadedState) {
+    const LoadedState& c = GetParam();
+    c.make(*this, s);
+    const std::string file = path("state.ssn");
+    ASSERT_TRUE(storage::SaveSeason(s, file));
+    // Before the load, another state: a season running, or none.
+    command(cmd::New);
+    if (c.topic != 317) command(cmd::Run);
+    key(Qt::Key_F1);
+    ASSERT_NE(window->helpWindow()->topic(), c.topic);
+
+    prompts.files.push_back(QString::fromStdString(file));
+    command(cmd::Open);
+    key(Qt::Key_F1);
+    EXPECT_EQ(window->helpWindow()->topic(), c.topic);
+    EXPECT_EQ(s.baseHelpContext, c.topic);
+
+    // New: the state before any season.
+    command(cmd::New);
+    key(Qt::Key_F1);
+    EXPECT_EQ(window->helpWindow()->topic(), 316);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, HelpAfterLoad,
+    ::testing::Values(LoadedState{"idle, year 0", [](MainWindowTest&, Scenario&) {}, 316},
+                      LoadedState{"idle, year 1",
+                                  [](MainWindowTest&, Scenario& s) { s.year = 1; }, 316},
+                      LoadedState{"between seasons, year 3",
+                                  [](MainWindowTest&, Scenario& s) { s.year = 3; }, 318},
+                      LoadedState{"running",
+                                  [](MainWindowTest& t, Scenario&) { static_cast<HelpAfterLoad&>(t).run(); }, 317},
+                      LoadedState{"finished",
+                                  [](MainWindowTest& t, Scenario&) { static_cast<HelpAfterLoad&>(t).finish(); },
+                                  318}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// A question without Cancel must be answered: Escape and the close button do nothing.
+TEST(Questions, EscapeDoesNothingInAYesNoQuestion) {
+    struct Case {
+        QMessageBox::StandardButtons buttons;
+        bool escapeCloses;
+        QMessageBox::StandardButton answer;  // what the question returns
+    };
+    for (const Case& c : {Case{QMessageBox::Yes | QMessageBox::No, false, QMessageBox::Yes},
+                          Case{QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, true, QMessageBox::Cancel}}) {
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            QTest::keyClick(box, Qt::Key_Escape);
+            box->close();
+            QApplication::processEvents();
+            stillOpen = box->isVisible();
+            if (stillOpen) box->button(QMessageBox::Yes)->click();
+        });
+        Prompts prompts;
+        const auto answer = prompts.ask(nullptr, "Do you want to look at and/or change\nvariable values between seasons?",
+                                        "Sporavel", c.buttons, QMessageBox::Yes);
+        EXPECT_EQ(stillOpen, !c.escapeCloses);
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// The default window shows the chart down to the "Today is" line.
+TEST(DefaultPlacement, TheChartReachesTheDateLineOnCommonScreens) {
+    struct Screen {
+        int width, height;
+        int panel;  // the height taken by a desktop panel
+    };
+    const int menuBar = 24, weekBar = 16;
+    const QMargins frame(4, 32, 4, 4);
+    for (const Screen& sc : {Screen{1366, 768, 0}, Screen{1366, 768, 48}, Screen{1440, 900, 32}, Screen{1920, 1080, 40},
+                             Screen{1280, 1024, 28}, Screen{1024, 600, 48}, Screen{800, 480, 0}}) {
+        SCOPED_TRACE(std::to_string(sc.width) + "x" + std::to_string(sc.height) + " panel " + std::to_string(sc.panel));
+        const ScreenMetrics m{sc.width, sc.height, 7, 16};
+        const QRect available(0, sc.panel, sc.width, sc.height - sc.panel);
+        const WindowPlacement place = defaultPlacement(m, available, menuBar, weekBar, frame);
+        ChartView v;
+        v.screen = m;
+        const int dateLineBottom = dateLineBand(v).bottom();
+        const int outer = place.size.height() + frame.top() + frame.bottom();
+        EXPECT_EQ(place.framePos, available.topLeft());
+        if (!place.maximised) {
+            // The chart's client area holds the whole date band, the frame the screen.
+            EXPECT_GT(place.size.height() - menuBar - weekBar, dateLineBottom);
+            EXPECT_LE(outer, available.height());
+            EXPECT_EQ(place.size.width(), sc.width * 3 / 4);
+        } else {
+            EXPECT_GT(menuBar + dateLineBottom + 1 + weekBar + frame.top() + frame.bottom(), available.height());
+            EXPECT_LE(outer, available.height());
+        }
+        // The screens in use today all hold it without maximising.
+        if (sc.width >= 1280) EXPECT_FALSE(place.maximised);
+    }
+    // The old default, three quarters of the height, hid the date line on 1366x768.
+    ChartView v;
+    v.screen = {1366, 768, 7, 16};
+    EXPECT_GT(dateLineBand(v).bottom(), 768 * 3 / 4 - menuBar - weekBar);
+    // A screen too small for it: maximised.
+    const WindowPlacement tiny = defaultPlacement({800, 480, 7, 16}, QRect(0, 0, 800, 400), menuBar, weekBar, frame);
+    EXPECT_TRUE(tiny.maximised);
 }
 
 TEST_F(MainWindowTest, EveryTopicTheProgramAsksForHasAPage) {
@@ -478,7 +627,8 @@ TEST_F(MainWindowTest, OpenTakesANameWithoutItsExtension) {
     EXPECT_EQ(existingSeasonFile("season.SSN"), QDir(dir.path()).filePath("season.SSN"));
     EXPECT_FALSE(existingSeasonFile("other"));
     EXPECT_FALSE(existingSeasonFile("."));  // a folder is no file
-    EXPECT_EQ(proposedFileName("", FileKind::SaveSeason), ".SSN");
+    // An untitled scenario is offered a visible name, not the hidden ".SSN".
+    EXPECT_EQ(proposedFileName("", FileKind::SaveSeason), "UNTITLED.SSN");
     EXPECT_EQ(proposedFileName("YEAR_2", FileKind::SaveSeason), "YEAR_2.SSN");
     EXPECT_EQ(proposedFileName("SPORAVEL.TXT", FileKind::LogFile), "SPORAVEL.TXT");
 }
@@ -506,4 +656,170 @@ TEST_F(MainWindowTest, OpenClosesTheProfileAndEconomicsWindows) {
     command(cmd::Open);
     EXPECT_FALSE(window->profileWindow());
     EXPECT_TRUE(enabled(cmd::PieChart));
+}
+
+// --- The user's folders -------------------------------------------------------------
+
+namespace {
+
+// Accepts the real file dialog that opens next, after `edit` has worked on it
+// (typing a name); records the folder it opened in and the name it offered.
+struct DialogRun {
+    QString folder, offered;
+    void acceptNext(const std::function<void(QLineEdit&)>& edit = {}) {
+        QTimer::singleShot(50, [this, edit] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            folder = dialog->directory().absolutePath();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name);
+            offered = name->text();
+            if (edit) edit(*name);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, SaveAsOffersTheOpenedFileInItsOwnFolder) {
+    // A file in a subfolder, opened and changed: Save As offers that very file.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("fields"));
+    Scenario plot;
+    resetToBuiltInDefaults(plot);
+    plot.lifeCycle.initialInoculum = 5000;
+    const std::string plotPath = path("fields/plot7.ssn");
+    ASSERT_TRUE(storage::SaveSeason(plot, plotPath));
+    prompts.files = {QString::fromStdString(plotPath)};
+    command(cmd::Open);
+    ASSERT_EQ(window->windowTitle(), "Sporavel - PLOT7.SSN");
+
+    prompts.files = {};
+    command(cmd::Open);  // the next Open starts in the document's folder
+    EXPECT_EQ(prompts.proposals.back(), QString::fromStdString(path("fields")) + "/");
+    command(cmd::SaveAs);
+    EXPECT_EQ(prompts.proposals.back(), QString::fromStdString(plotPath));  // its name as on disk
+    command(cmd::Log);
+    EXPECT_EQ(prompts.proposals.back(), QString::fromStdString(path("fields/SPORAVEL.TXT")));
+
+    // The real dialog, accepted as offered, replaces the file in the subfolder.
+    s.lifeCycle.initialInoculum = 77;
+    DialogPrompts dialogs;
+    dialogs.answers = {Yes};
+    DialogRun run;
+    run.acceptNext();
+    const auto chosen = dialogs.chooseFile(window.get(), FileKind::SaveSeason, inDocumentFolder(s, saveAsName(s)));
+    EXPECT_EQ(run.folder, QString::fromStdString(path("fields")));
+    EXPECT_EQ(run.offered, "plot7.ssn");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, QString::fromStdString(plotPath));
+    EXPECT_EQ(dialogs.questions, (std::vector<QString>{"Replace existing plot7.ssn?"}));
+
+    // After Run the season's name is offered in the same folder.
+    command(cmd::Run);
+    command(cmd::SaveAs);
+    EXPECT_EQ(prompts.proposals.back(), QString::fromStdString(path("fields/YEAR_1")));
+    EXPECT_EQ(proposedFileName("YEAR_1", FileKind::SaveSeason), "YEAR_1.SSN");
+}
+
+TEST_F(MainWindowTest, FileDialogsOpenInTheFolderLastUsedAndAddTheirExtension) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("runs"));
+    const QString runs = QString::fromStdString(path("runs"));
+    struct Case {
+        FileKind kind;
+        const char* typed;
+        const char* saved;
+    };
+    DialogPrompts dialogs;
+    for (const Case& c : {Case{FileKind::SaveSeason, "myrun", "myrun.SSN"}, Case{FileKind::LogFile, "mylog", "mylog.TXT"},
+                          Case{FileKind::Figure, "fig", "fig.png"}, Case{FileKind::SaveSeason, "v1.2", "v1.2"}}) {
+        SCOPED_TRACE(c.typed);
+        DialogRun run;
+        run.acceptNext([&](QLineEdit& name) { name.setText(runs + "/" + c.typed); });
+        const auto chosen = dialogs.chooseFile(window.get(), c.kind, "x");
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(*chosen, runs + "/" + c.saved);
+        // The next dialog without a document folder opens where this one chose.
+        EXPECT_EQ(dialogs.lastFolder(), runs);
+    }
+    DialogRun run;
+    run.acceptNext([&](QLineEdit& name) { name.setText("myrun"); });
+    ASSERT_TRUE(dialogs.chooseFile(window.get(), FileKind::SaveSeason, "x"));
+    EXPECT_EQ(run.folder, runs);
+
+    // Open finds a listed file whatever the case of its extension.
+    std::ofstream(path("runs/mid-season.ssn")) << "x";
+    DialogRun open;
+    open.acceptNext([&](QLineEdit& name) { name.setText("mid-season"); });
+    const auto found = dialogs.chooseFile(window.get(), FileKind::OpenSeason, runs + "/");
+    EXPECT_EQ(open.folder, runs);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, runs + "/mid-season.ssn");
+}
+
+TEST_F(MainWindowTest, UntitledSaveAsOffersAVisibleName) {
+    command(cmd::SaveAs);
+    EXPECT_EQ(prompts.proposals.back(), "UNTITLED.SSN");
+}
+
+TEST_F(MainWindowTest, NoThenACancelledOpenKeepsTheSeasonUnsaved) {
+    command(cmd::Run);
+    key(Qt::Key_Plus);
+    ASSERT_EQ(s.scenarioModified, 1);
+    prompts.answers = {No};
+    prompts.files = {};  // the Open dialog is cancelled
+    command(cmd::Open);
+    EXPECT_EQ(s.scenarioModified, 1);
+    // A damaged file is no load either.
+    std::ofstream(path("bad.SSN")) << "not a season";
+    prompts.answers = {No};
+    prompts.files = {QString::fromStdString(path("bad.SSN"))};
+    command(cmd::Open);
+    EXPECT_EQ(s.scenarioModified, 1);
+    // So Exit asks again, and Cancel keeps the window.
+    const auto asked = prompts.questions.size();
+    prompts.answers = {Cancel};
+    command(cmd::Exit);
+    EXPECT_EQ(prompts.questions.size(), asked + 1);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TheExamplesAreInTheSideBarAndNeverSavedInto) {
+    const QString examples = examplesFolder();
+    ASSERT_FALSE(examples.isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(examples + "/ALONE.SSN"));
+    EXPECT_TRUE(isReadOnlyFolder(examples));
+    EXPECT_FALSE(isReadOnlyFolder(dir.path()));
+
+    // Open shows the folder in its side bar as "Examples", and stays so.
+    DialogPrompts dialogs;
+    QString label;
+    bool listed = false;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        QTest::qWait(200);  // the side bar's folders load
+        listed = dialog->sidebarUrls().contains(QUrl::fromLocalFile(examples));
+        auto* sidebar = dialog->findChild<QListView*>("sidebar");
+        ASSERT_TRUE(sidebar);
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            const QModelIndex index = sidebar->model()->index(row, 0);
+            if (index.data(Qt::UserRole + 1).toUrl() == QUrl::fromLocalFile(examples)) label = index.data().toString();
+        }
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.chooseFile(window.get(), FileKind::OpenSeason, examples + "/"));
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(label, "Examples");
+
+    // Save As of an opened example offers its name in the user's own folder.
+    DialogRun run;
+    QTimer::singleShot(400, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    run.acceptNext([&](QLineEdit& name) { name.setText(QString()); });  // then the dialog is left to the reject above
+    dialogs.chooseFile(window.get(), FileKind::SaveSeason, examples + "/ALONE.SSN");
+    EXPECT_NE(run.folder, examples);
+    EXPECT_FALSE(run.folder.isEmpty());
+    EXPECT_EQ(run.offered, "ALONE.SSN");
 }

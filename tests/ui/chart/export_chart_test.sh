@@ -17,6 +17,8 @@ for input in finished.SSN running.SSN; do
   "$sporavel" --export-chart "$input.svg" "$input" 2>err.txt || fail "svg of $input: $(cat err.txt)"
   [ ! -s err.txt ] || fail "svg of $input wrote to stderr: $(cat err.txt)"
   grep -q '<svg' "$input.svg" || fail "$input.svg is no SVG"
+  # The page has the figure's size in pixels, as the PNG of the same size.
+  grep -q '<svg width="1600" height="1000"' "$input.svg" || fail "$input.svg is not 1600x1000 pixels: $(grep -m1 '<svg' "$input.svg")"
   if command -v xmllint >/dev/null; then xmllint --noout "$input.svg" || fail "$input.svg is not well-formed"; fi
   "$sporavel" --export-chart "$input.png" --size 800x500 "$input" || fail "png of $input"
   [ "$(head -c 8 "$input.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "$input.png is no PNG"

@@ -6,13 +6,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
 #include "storage/season_file.h"
+#include "ui/app/application.h"
 #include "ui/chart/figure.h"
 #include "ui_fixture.h"
 
@@ -68,6 +71,71 @@ TEST_F(MainWindowTest, SvgFigureHoldsTheCurvesAtTheirChartUnits) {
     for (const auto& [a, b] : red)
         seen = seen || (std::abs(b.x() - from.x()) < 0.6 && std::abs(b.y() - from.y()) < 0.6);
     EXPECT_TRUE(seen) << "no red segment ends at " << from.x() << "," << from.y();
+}
+
+// The SVG page has the PNG's size in pixels and its text the PNG's size:
+// a viewer at the usual 96 pixels an inch shows it as the window showed it.
+TEST_F(MainWindowTest, SvgFigureHasThePngsSizeAndTextSize) {
+    command(cmd::Run);
+    for (int i = 0; i < 10; ++i) key(Qt::Key_Plus);
+    for (const QSize size : {QSize(1600, 1000), QSize(800, 500)}) {
+        const ChartView v = fittedView(s, size);
+        QString error;
+        const QString svgPath = QString::fromStdString(path("size.svg"));
+        const QString pngPath = QString::fromStdString(path("size.png"));
+        ASSERT_TRUE(writeFigure(svgPath, s, v, window->font(), error)) << error.toStdString();
+        ASSERT_TRUE(writeFigure(pngPath, s, v, window->font(), error)) << error.toStdString();
+        const QImage png(pngPath);
+        EXPECT_EQ(png.size(), size);
+        QFile file(svgPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(file.readAll());
+        QString width, height, viewBox;
+        std::vector<double> fontSizes;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            const auto attributes = xml.attributes();
+            if (xml.name() == QLatin1String("svg")) {
+                width = attributes.value("width").toString();
+                height = attributes.value("height").toString();
+                viewBox = attributes.value("viewBox").toString();
+            }
+            if (attributes.hasAttribute("font-size")) fontSizes.push_back(attributes.value("font-size").toDouble());
+        }
+        EXPECT_EQ(width, QString::number(size.width()));
+        EXPECT_EQ(height, QString::number(size.height()));
+        EXPECT_EQ(viewBox, QString("0 0 %1 %2").arg(size.width()).arg(size.height()));
+        // The text: the pixel size the PNG's painter gave the window's font.
+        QImage probe(1, 1, QImage::Format_RGB32);
+        QPainter p(&probe);
+        p.setFont(window->font());
+        const double expected = p.fontInfo().pixelSize();
+        p.end();
+        ASSERT_FALSE(fontSizes.empty());
+        for (double f : fontSizes) EXPECT_NEAR(f, expected, 0.5);
+    }
+}
+
+// A file with no season in progress or finished has no chart: the headless
+// figure refuses it with one line and writes nothing.
+TEST_F(MainWindowTest, ExportingTheChartOfAnIdleFileIsRefused) {
+    const std::string idle = path("idle.ssn");
+    ASSERT_TRUE(storage::SaveSeason(s, idle));
+    StartOptions options;
+    options.file = QString::fromStdString(idle);
+    options.exportChart = QString::fromStdString(path("idle.png"));
+    ::testing::internal::CaptureStderr();
+    const int status = exportChart(options);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(said.find("no season in progress or finished"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(QFile::exists(options.exportChart));
+    // A running season's file draws.
+    command(cmd::Run);
+    ASSERT_TRUE(storage::SaveSeason(s, idle));
+    EXPECT_EQ(exportChart(options), 0);
+    EXPECT_TRUE(QFile::exists(options.exportChart));
 }
 
 TEST_F(MainWindowTest, PngFigureEqualsTheWindow) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -13,6 +16,7 @@
 
 #include "model/dates.h"
 #include "model/lists.h"
+#include "storage/season_file.h"
 #include "support/test_support.h"
 #include "ui/chart/figure.h"
 #include "ui/chart/spray_markers.h"
@@ -344,4 +348,162 @@ TEST_F(SprayMarkersTest, ApplicationDialogWithOneFungicide) {
     EXPECT_EQ(prompts.messages[0].text, "This spray has\nalready been applied.\nChanges will be ignored.");
     EXPECT_EQ(scheduled(s, 3), (Days{{20, 2.5}}));
     EXPECT_EQ(markerDays(), (std::vector<int>{20}));
+}
+
+// --- A drag that loses the mouse ends without a change ------------------------------
+
+struct Interruption {
+    const char* what;
+    // Happens while marker `m` is dragged; the window is `w`.
+    std::function<void(MainWindow& w, SprayMarker* m)> happen;
+};
+void PrintTo(const Interruption& c, std::ostream* os) { *os << c.what; }
+
+class SprayDragInterrupted : public SprayMarkersTest, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(SprayDragInterrupted, NothingMovesAndTheNextClicksWork) {
+    start({{12, 1.0}, {40, 1.0}}, {});
+    SprayMarker* m = marker(12);
+    ASSERT_TRUE(m);
+    pressOn(m, m->geometry().center());
+    moveTo(m, dayPoint(21));
+    ASSERT_TRUE(markers().dragging());
+    ASSERT_TRUE(markers().dateBox());
+
+    GetParam().happen(*window, m);
+    QApplication::processEvents();
+    EXPECT_FALSE(markers().dragging());
+    EXPECT_FALSE(markers().dateBox()) << "the date box stays on the chart";
+
+    // The button finally goes up; then a click on another marker where the
+    // first one was being taken: neither drops the first spray anywhere.
+    if (marker(12)) releaseOn(marker(12), dayPoint(21));
+    SprayMarker* other = marker(40);
+    ASSERT_TRUE(other);
+    pressOn(other, dayPoint(21));
+    releaseOn(other, dayPoint(21));
+    EXPECT_EQ(scheduled(s, 1), (Days{{12, 1.0}, {40, 1.0}}));
+    EXPECT_EQ(markerDays(), (std::vector<int>{12, 40}));
+    EXPECT_TRUE(prompts.messages.empty());
+
+    // A double-click on an empty day adds a spray again.
+    EXPECT_TRUE(withNextDialog([&] { QTest::mouseDClick(chart(), Qt::LeftButton, {}, dayPoint(30)); },
+                               [&](LayoutDialog& d) { press(d, 1); }));
+    EXPECT_EQ(markerDays(), (std::vector<int>{12, 30, 40}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drag, SprayDragInterrupted,
+    ::testing::Values(
+        Interruption{"a right-click opens the chart's menu",
+                     [](MainWindow&, SprayMarker* m) {
+                         const QPoint at = m->rect().center();
+                         QTest::mousePress(m, Qt::RightButton, {}, at);
+                         // The menu opens from the event loop; it is closed as soon as it shows.
+                         QTimer closer;
+                         QObject::connect(&closer, &QTimer::timeout, [] {
+                             if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+                         });
+                         closer.start(5);
+                         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, m->mapToGlobal(at));
+                         QApplication::sendEvent(m, &menu);
+                         QTest::qWait(100);
+                         QTest::mouseRelease(m, Qt::RightButton, {}, at);
+                     }},
+        Interruption{"a popup menu takes the mouse",
+                     [](MainWindow& w, SprayMarker*) {
+                         QMenu menu(&w);
+                         menu.addAction("Item");
+                         menu.popup(w.mapToGlobal(QPoint(100, 100)));
+                         QApplication::processEvents();
+                         menu.close();
+                     }},
+        Interruption{"mouse input reaches another widget (the grab is lost)",
+                     [](MainWindow& w, SprayMarker*) {
+                         QTest::mouseMove(w.weekBar(), QPoint(20, 5));
+                     }},
+        Interruption{"a dialog opens",
+                     [](MainWindow& w, SprayMarker*) {
+                         QDialog dialog(&w);
+                         dialog.show();
+                         QApplication::processEvents();
+                         dialog.close();
+                     }},
+        Interruption{"the window loses the focus",
+                     [](MainWindow& w, SprayMarker*) {
+                         QEvent deactivate(QEvent::WindowDeactivate);
+                         QApplication::sendEvent(&w, &deactivate);
+                     }},
+        Interruption{"Escape is pressed", [](MainWindow& w, SprayMarker*) { QTest::keyClick(&w, Qt::Key_Escape); }}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// An older file may hold a day twice in a schedule (the dialog refuses it):
+// one marker stands for the day, and moving or editing it leaves no marker
+// on a day that no schedule holds.
+TEST_F(SprayMarkersTest, AScheduleHoldingADayTwiceFromAFile) {
+    selectFungicides(s, 1, 2);
+    setSchedule(s, 1, {{12, 1.0}, {12, 2.0}, {40, 1.0}});
+    setSchedule(s, 2, {{12, 3.0}, {30, 3.0}});
+    command(cmd::Run);
+    ASSERT_TRUE(s.seasonInProgress);
+    ASSERT_EQ(scheduled(s, 1), (Days{{12, 1.0}, {12, 2.0}, {40, 1.0}}));
+    const std::string file = path("twice.ssn");
+    ASSERT_TRUE(storage::SaveSeason(s, file));
+    command(cmd::New);
+    prompts.files.push_back(QString::fromStdString(file));
+    command(cmd::Open);
+    ASSERT_TRUE(s.seasonInProgress);
+    ASSERT_EQ(scheduled(s, 1), (Days{{12, 1.0}, {12, 2.0}, {40, 1.0}}));
+
+    // Shown: one marker for day 12, both fungicides, the first entry's dose.
+    EXPECT_EQ(markerDays(), (std::vector<int>{12, 30, 40}));
+    ASSERT_EQ(s.sprayList.size(), 3u);
+    EXPECT_EQ(s.sprayList.front().fungicide[1], 2);
+    EXPECT_EQ(s.sprayList.front().dose[0], 1.0);
+
+    // Moved: every entry of the day moves, and no marker stays on day 12.
+    drag(12, dayPoint(21));
+    EXPECT_EQ(scheduled(s, 1), (Days{{21, 1.0}, {21, 2.0}, {40, 1.0}}));
+    EXPECT_EQ(scheduled(s, 2), (Days{{21, 3.0}, {30, 3.0}}));
+    EXPECT_EQ(markerDays(), (std::vector<int>{21, 30, 40}));
+
+    // Edited: the dialog's dose becomes the day's one entry.
+    ASSERT_TRUE(withNextDialog([&] { QTest::mouseDClick(marker(21), Qt::LeftButton); },
+                               [&](LayoutDialog& d) {
+                                   type(d, 150, "2.5");
+                                   press(d, 1);
+                               }));
+    EXPECT_EQ(scheduled(s, 1), (Days{{21, 2.5}, {40, 1.0}}));
+    EXPECT_EQ(markerDays(), (std::vector<int>{21, 30, 40}));
+    // Removed: unchecking both rows leaves no marker for the day.
+    ASSERT_TRUE(withNextDialog([&] { QTest::mouseDClick(marker(21), Qt::LeftButton); },
+                               [&](LayoutDialog& d) {
+                                   check(d, 148)->setChecked(false);
+                                   check(d, 149)->setChecked(false);
+                                   press(d, 1);
+                               }));
+    EXPECT_EQ(scheduled(s, 1), (Days{{40, 1.0}}));
+    EXPECT_EQ(markerDays(), (std::vector<int>{30, 40}));
+}
+
+TEST_F(SprayMarkersTest, ADoseTheModelCannotRunWithKeepsTheApplicationDialogOpen) {
+    start({{10, 1.0}, {20, 2.0}}, {{20, 3.0}, {30, 4.0}});
+    for (const char* typed : {"1e400", "-1", "2e6"}) {
+        SCOPED_TRACE(typed);
+        bool stayed = false;
+        QString focused;
+        ASSERT_TRUE(withNextDialog([&] { QTest::mouseDClick(marker(20), Qt::LeftButton); },
+                                   [&](LayoutDialog& d) {
+                                       type(d, 151, typed);
+                                       press(d, 1);
+                                       stayed = d.isVisible();
+                                       if (QWidget* f = QApplication::focusWidget()) focused = f->objectName();
+                                   }));
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(focused, "id151");
+        ASSERT_FALSE(prompts.messages.empty());
+        EXPECT_TRUE(prompts.messages.back().text.startsWith("The dose of ")) << prompts.messages.back().text.toStdString();
+        EXPECT_EQ(scheduled(s, 1), (Days{{10, 1.0}, {20, 2.0}}));
+        EXPECT_EQ(scheduled(s, 2), (Days{{20, 3.0}, {30, 4.0}}));
+    }
 }

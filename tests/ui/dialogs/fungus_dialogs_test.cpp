@@ -56,7 +56,7 @@ TEST_F(FungusDialogs, LifeCycleShowsAndStoresItsFields) {
     withDialog(kLifeCycle, [&](LayoutDialog& d) {
         appear(d);
         EXPECT_EQ(d.windowTitle(), "FUNGUS LIFE CYCLE");
-        EXPECT_EQ(s.helpContext, kLifeCycle);
+        EXPECT_EQ(s.helpContext, 187);  // the first field has the focus and its topic
         EXPECT_EQ(s.baseHelpContext, kLifeCycle);
         for (const auto& f : fields) {
             EXPECT_EQ(d.text(f.id), f.shown) << f.id;

@@ -4,7 +4,11 @@
 // the main window's keys, and a season that follows the edited profile.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QMenu>
 #include <QScrollBar>
+
+#include <functional>
 
 #include <cmath>
 #include <utility>
@@ -373,3 +377,103 @@ TEST_F(Profile, AProfileTooShortForTheSeasonIsMendedInTheWindowBeforeTheSeasonRu
     EXPECT_TRUE(s.seasonInProgress);
     EXPECT_EQ(s.year, 1);
 }
+
+// --- Points under the ruler, the last day at the edge, drags that lose the mouse ----
+
+TEST_F(Profile, PointsScrolledUnderTheRulerAreHiddenByIt) {
+    ProfileWindow& w = open({{0, 100}, {30, 60}, {140, 100}});
+    w.resize(800, 750);  // narrower than the season: it scrolls
+    QApplication::processEvents();
+    EXPECT_EQ(clientImage(w).pixelColor(at(w, X(0), Y(100))), kBlue);
+    w.scrollWeeks(QAbstractSlider::SliderSingleStepAdd);
+    QApplication::processEvents();
+    ASSERT_EQ(w.scrollPos(), 1);
+    const QPoint under = at(w, X(0), Y(100));
+    ASSERT_TRUE(w.ruler()->geometry().contains(under));
+    EXPECT_NE(clientImage(w).pixelColor(under), kBlue);
+    EXPECT_EQ(clientImage(w).pixelColor(at(w, X(30), Y(60))), kBlue);  // beside the ruler it shows
+}
+
+TEST_F(Profile, TheLastPointReachesTheSeasonsLastDayWhileThePointerHoldsAtTheEdge) {
+    s.seasonLength = 150;
+    ProfileWindow& w = open({{0, 100}, {140, 100}});
+    ASSERT_EQ(w.scrollPos(), 0);
+    // The pointer can go no further than the last column: the season's last
+    // day lies just beyond it until the window scrolls.
+    const QPoint edge(w.client()->width() - 1, at(w, 0, Y(50)).y());
+    AnchorMarker* m = press(w, s.anchors.back());
+    moveTo(w, m, edge);
+    QTest::qWait(450);
+    EXPECT_EQ(w.scrollPos(), w.maxScrollPos());
+    ASSERT_TRUE(w.readout());
+    ASSERT_TRUE(w.readout()->square);
+    EXPECT_EQ(profileDay(w.readout()->square->x), 150);
+    releaseAt(w, m, edge);
+    EXPECT_EQ(s.anchors.back().day, 150);
+    EXPECT_EQ(s.anchors.back().susceptibility, 50);
+}
+
+struct ProfileInterruption {
+    const char* what;
+    std::function<void(ProfileWindow& w, AnchorMarker* m)> happen;
+};
+void PrintTo(const ProfileInterruption& c, std::ostream* os) { *os << c.what; }
+
+class ProfileDragInterrupted : public Profile, public ::testing::WithParamInterface<ProfileInterruption> {};
+
+TEST_P(ProfileDragInterrupted, NothingMovesAndTheNextClickWorks) {
+    ProfileWindow& w = open({{0, 100}, {30, 60}, {140, 100}});
+    AnchorMarker* m = press(w, anchor(s, 1));
+    moveTo(w, m, at(w, X(50), Y(20)));
+    ASSERT_TRUE(w.dragging());
+    ASSERT_TRUE(w.readout() && w.readout()->square);
+
+    GetParam().happen(w, m);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.dragging());
+    EXPECT_FALSE(w.readout()) << "the readout stays";
+    // The button goes up at last, then another point is pressed and released.
+    if (AnchorMarker* still = w.markerOf(anchor(s, 1))) releaseAt(w, still, at(w, X(50), Y(20)));
+    AnchorMarker* last = press(w, anchor(s, 2));
+    releaseAt(w, last, at(w, X(50), Y(20)));
+    EXPECT_EQ(profileOf(s), (Points{{0, 100}, {30, 60}, {140, 100}}));
+    EXPECT_EQ(markerCentre(w, anchor(s, 1)), at(w, X(30), Y(60)));
+
+    // A click adds a point again.
+    click(w, at(w, X(80), Y(30)));
+    EXPECT_EQ(profileOf(s), (Points{{0, 100}, {30, 60}, {80, 30}, {140, 100}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drag, ProfileDragInterrupted,
+    ::testing::Values(
+        ProfileInterruption{"the right button goes down",
+                            [](ProfileWindow&, AnchorMarker* m) {
+                                QTest::mousePress(m, Qt::RightButton, {}, m->rect().center());
+                                QTest::mouseRelease(m, Qt::RightButton, {}, m->rect().center());
+                            }},
+        ProfileInterruption{"a popup menu takes the mouse",
+                            [](ProfileWindow& w, AnchorMarker*) {
+                                QMenu menu(&w);
+                                menu.addAction("Item");
+                                menu.popup(w.mapToGlobal(QPoint(100, 100)));
+                                QApplication::processEvents();
+                                menu.close();
+                            }},
+        ProfileInterruption{"mouse input reaches another widget (the grab is lost)",
+                            [](ProfileWindow& w, AnchorMarker*) { QTest::mouseMove(w.scrollBar(), QPoint(20, 5)); }},
+        ProfileInterruption{"a dialog opens",
+                            [](ProfileWindow& w, AnchorMarker*) {
+                                QDialog dialog(&w);
+                                dialog.show();
+                                QApplication::processEvents();
+                                dialog.close();
+                            }},
+        ProfileInterruption{"the window loses the focus",
+                            [](ProfileWindow& w, AnchorMarker*) {
+                                QEvent deactivate(QEvent::WindowDeactivate);
+                                QApplication::sendEvent(&w, &deactivate);
+                            }},
+        ProfileInterruption{"Escape is pressed",
+                            [](ProfileWindow& w, AnchorMarker*) { QTest::keyClick(&w, Qt::Key_Escape); }}),
+    [](const auto& info) { return std::to_string(info.index); });

@@ -1,14 +1,19 @@
-#include "batch/seasons.h"
+#include "engine/seasons.h"
 
 #include "engine/season.h"
 #include "model/scenario.h"
 
-namespace sporavel::batch {
+namespace sporavel {
 
 SeasonsOutcome runSeasons(Scenario& s, int years, std::optional<int> toDay,
-                          const std::function<void(const Scenario&, int)>& afterStep) {
+                          const std::function<void(const Scenario&, int)>& afterStep,
+                          const std::function<bool()>& stop) {
     SeasonsOutcome outcome;
     for (int n = 1; n <= years; ++n) {
+        if (stop && stop()) {
+            outcome.stopped = true;
+            break;
+        }
         if (!(s.seasonInProgress && !s.seasonFinished)) {
             runContinue(s);
             if (!(s.seasonInProgress && !s.seasonFinished)) {
@@ -23,11 +28,12 @@ SeasonsOutcome runSeasons(Scenario& s, int years, std::optional<int> toDay,
         ++outcome.seasonsRun;
         if (afterStep) afterStep(s, first + 1);
         if (s.cannotContinue) {
-            outcome.outOfControl = true;
+            if (s.numbersOutOfRange) outcome.numbersOutOfRange = true;
+            else outcome.outOfControl = true;
             break;
         }
     }
     return outcome;
 }
 
-}  // namespace sporavel::batch
+}  // namespace sporavel

@@ -1,0 +1,80 @@
+// The season history: one entry per simulated year, from the scenario's
+// yearly summary records, and its CSV table (`sporavel-batch --history-csv`).
+//
+// The summary list runs newest first; the history runs oldest first. Works
+// the same for summaries of seasons run now and of a loaded saved season file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sporavel {
+struct Scenario;
+}
+
+namespace sporavel::report {
+
+// How a year's season ended.
+enum class SeasonEnd {
+    Normal,      // ended normally: its summary holds the year's values
+    NotEnded,    // did not end normally (the epidemic got out of control): no values
+    InProgress,  // the current season, still running: no values yet
+};
+
+// Resistance to one tracked fungicide at the end of a season.
+struct TrackedResistance {
+    std::string name;      // the fungicide's name, without leading or trailing blanks
+    double percent = 0.0;  // % of the pathogen resistant to it
+};
+
+// The end-of-season values of a season that ended normally.
+struct SeasonValues {
+    double lossPercent = 0.0;  // % crop loss
+    double lesions = 0.0;      // sporulating plus removed lesions
+    double profit = 0.0;       // negative: a net loss
+    // The fungicides tracked that season, in the summary's slot order: in
+    // 16-subpopulation mode fungicides 1 to 4, in 4-subpopulation mode the
+    // selected fungicides other than "None".
+    std::vector<TrackedResistance> resistance;
+};
+
+struct HistoryYear {
+    int year = 0;
+    SeasonEnd end = SeasonEnd::Normal;
+    // Present exactly when end is Normal; a gap year has no values (not zeros).
+    std::optional<SeasonValues> values;
+
+    bool gap() const { return !values.has_value(); }
+};
+
+// The years of the scenario's summaries, oldest first.
+//
+// A summary record that stayed all zero belongs to a season that did not end
+// normally. Its year is taken from the scenario when it is the current
+// season's record, else it is the year after the one before it. The newest
+// record is the current season's while a season is in progress: all zero, it
+// is NotEnded once the season is finished (the epidemic got out of control)
+// and InProgress while it runs. An all-zero newest record while no season is
+// in progress belongs to no season (the one empty record of a new scenario,
+// or a season that could not start) and is left out.
+std::vector<HistoryYear> SeasonHistory(const Scenario& s);
+
+// The header line of the history table, with its line end. Every tracked
+// fungicide has a name and a resistance column; four pairs, the unused ones
+// left empty.
+extern const char kHistoryCsvHeader[];
+
+// The history table: the header, then one line per year, oldest first:
+// year, season ("ended", "not_ended" or "in_progress"), loss_percent,
+// lesions, profit and the four fungicide name / resistance pairs. A gap year
+// has empty value fields. Reals are written as the day-record table writes
+// them (their shortest form that reads back the same); a name that holds a
+// comma, a quote or a line break is quoted, its quotes doubled. Lines end in LF.
+std::string HistoryCsv(const std::vector<HistoryYear>& history);
+std::string HistoryCsv(const Scenario& s);
+
+// The CSV text of a season end ("ended", "not_ended", "in_progress").
+const char* SeasonEndText(SeasonEnd end);
+
+}  // namespace sporavel::report

@@ -1,0 +1,118 @@
+#include "ui/chart/comparison.h"
+
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "model/lists.h"
+#include "model/scenario.h"
+#include "ui/chart/chart.h"
+
+namespace sporavel::desktop {
+
+namespace {
+
+QPen dashedPen(const QColor& colour, int width) {
+    QPen pen(colour, width, Qt::CustomDashLine, Qt::FlatCap);
+    pen.setDashPattern({3.0, 3.0});
+    return pen;
+}
+
+}  // namespace
+
+std::optional<Comparison> loadComparison(const QString& path, QString& message) {
+    OtherSeason other = LoadOtherSeason(path.toStdString(), path.toStdString());
+    if (!other.season) {
+        message = QString::fromStdString(other.message);
+        if (message.isEmpty()) message = QString("Cannot open file %1").arg(path);
+        return std::nullopt;
+    }
+    return Comparison{std::move(other), QFileInfo(path).fileName()};
+}
+
+void paintComparisonCurves(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v) {
+    if (!c.other.season) return;
+    const Scenario& o = *c.other.season;
+    const int last = std::min<int>(o.currentDay, static_cast<int>(o.dayRecords.size()) - 1) - 1;
+    if (last < 0) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    std::array<QPen, kCurveCount> pens;
+    const int width = curvePenWidth(v.screen);
+    for (int k = 0; k < kCurveCount; ++k) pens[k] = dashedPen(curveColour(s, k), width);
+    const auto& vis = s.curveVisible;
+    double divisor = 1.0;
+    for (int r = 0; r <= last; ++r) {
+        const DayRecord& A = o.dayRecords[r];
+        const DayRecord& B = o.dayRecords[r + 1];
+        for (int j = 0; j < 4; ++j) {
+            // Residues at the open season's scale: the one the View menu names.
+            if (vis[j]) {
+                p.setPen(pens[j]);
+                plotSegment(p, v, A.residue[j] * s.residueScale[j], B.residue[j] * s.residueScale[j], r);
+            }
+            if (vis[4 + j]) {
+                p.setPen(pens[4 + j]);
+                plotSegment(p, v, A.resistance[j], B.resistance[j], r);
+            }
+        }
+        while (B.lesions / divisor > 100.0 && std::isfinite(divisor * 10.0)) divisor *= 10.0;
+        if (vis[8]) {
+            p.setPen(pens[8]);
+            plotSegment(p, v, A.lesions / divisor, B.lesions / divisor, r);
+        }
+        if (vis[9]) {
+            p.setPen(pens[9]);
+            plotSegment(p, v, A.lossPercent, B.lossPercent, r);
+        }
+    }
+    p.restore();
+}
+
+QString currentSeasonName(const Scenario& s) {
+    const QString name = QString::fromStdString(s.documentName).trimmed();
+    return name.isEmpty() ? QString("(Untitled)") : name;
+}
+
+QRect comparisonLegendRect(const Scenario& s, const Comparison& c, const ChartView& v, const QFont& font) {
+    const QFontMetrics fm(font);
+    const int sample = 4 * fm.averageCharWidth();
+    const int gap = fm.averageCharWidth();
+    const int text = std::max(fm.horizontalAdvance(currentSeasonName(s)), fm.horizontalAdvance(c.name));
+    const int width = gap + sample + gap + text + gap;
+    const int height = 2 * fm.height() + gap;
+    return QRect(v.clientWidth - width - gap, gap / 2, width, height);
+}
+
+void paintComparisonLegend(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v,
+                           const QFont& font) {
+    const QRect box = comparisonLegendRect(s, c, v, font);
+    const QFontMetrics fm(font);
+    const int gap = fm.averageCharWidth();
+    const int sample = 4 * gap;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(box, Qt::white);
+    p.setPen(QPen(Qt::black, 0));
+    p.drawRect(box.adjusted(0, 0, -1, -1));
+    p.setFont(font);
+    const int width = std::max(2, curvePenWidth(v.screen));
+    const std::pair<QString, bool> rows[] = {{currentSeasonName(s), false}, {c.name, true}};
+    int top = box.top() + gap / 2;
+    for (const auto& [name, dashed] : rows) {
+        const int middle = top + fm.height() / 2;
+        QPen pen = dashed ? dashedPen(Qt::black, width) : QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap);
+        p.setPen(pen);
+        p.drawLine(box.left() + gap, middle, box.left() + gap + sample, middle);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(box.left() + 2 * gap + sample, top + fm.ascent()), name);
+        top += fm.height();
+    }
+    p.restore();
+}
+
+}  // namespace sporavel::desktop

@@ -1,0 +1,675 @@
+#include "ui/history/history_window.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "model/scenario.h"
+#include "storage/output_file.h"
+#include "ui/common/commands.h"
+#include "ui/common/key_hook.h"
+#include "ui/common/prompts.h"
+
+namespace sporavel::desktop {
+
+namespace {
+
+QColor colourOf(const Scenario& s, int k) {
+    const Colour& c = s.curveColours[k];
+    return QColor(c.red, c.green, c.blue);
+}
+
+const QColor kGapFill(232, 232, 232);
+const QColor kGrid(216, 216, 216);
+
+// The values of the years that have them.
+template <typename F>
+void forValues(const HistoryData& d, F&& f) {
+    for (const auto& y : d.years)
+        if (y.values) f(*y.values);
+}
+
+QString profitLabel(double v, double step) {
+    return step >= 1.0 ? QString::number(v, 'f', 0) : QString::number(v, 'g', 6);
+}
+
+QString decadeLabel(int decade) {
+    if (decade >= 0 && decade <= 4) return QString::number(std::pow(10.0, decade), 'f', 0);
+    return QString("1e%1").arg(decade);
+}
+
+QString number(double v, int decimals) { return QString::number(v, 'f', decimals); }
+
+// The distinct names tracked in slot i over the years shown, joined.
+QString slotNames(const HistoryData& d, int slot) {
+    QStringList names;
+    forValues(d, [&](const report::SeasonValues& v) {
+        if (slot < static_cast<int>(v.resistance.size())) {
+            const QString name = QString::fromStdString(v.resistance[slot].name);
+            if (!names.contains(name)) names << name;
+        }
+    });
+    return names.join(" / ");
+}
+
+const report::TrackedResistance* slotOf(const report::HistoryYear& y, int slot) {
+    if (!y.values || slot >= static_cast<int>(y.values->resistance.size())) return nullptr;
+    return &y.values->resistance[slot];
+}
+
+void text(QPainter& p, const QFontMetrics& fm, QPointF topLeft, const QString& s) {
+    p.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), s);
+}
+
+// A legend row: a sample of each entry, then its name.
+struct LegendEntry {
+    QColor colour;
+    QString name;
+    bool bar = false;
+};
+void paintLegend(QPainter& p, const QFontMetrics& fm, QPoint at, int right, const std::vector<LegendEntry>& entries) {
+    const int cw = std::max(1, fm.averageCharWidth());
+    int x = at.x();
+    for (const LegendEntry& e : entries) {
+        const int width = 3 * cw + cw + fm.horizontalAdvance(e.name) + 2 * cw;
+        if (x + width - 2 * cw > right && x > at.x()) break;  // no room left on the row
+        const int middle = at.y() + fm.height() / 2;
+        if (e.bar) {
+            p.fillRect(QRect(x, middle - fm.height() / 4, 3 * cw, fm.height() / 2), e.colour);
+        } else {
+            // A line sample only: a square is a year's point.
+            p.setPen(QPen(e.colour, 2));
+            p.drawLine(x, middle, x + 3 * cw, middle);
+        }
+        p.setPen(Qt::black);
+        text(p, fm, QPointF(x + 4 * cw, at.y()), e.name);
+        x += width;
+    }
+}
+
+}  // namespace
+
+// --- The picture -------------------------------------------------------------------
+
+HistoryData historyData(const Scenario& s) {
+    HistoryData d;
+    d.years = report::SeasonHistory(s);
+    for (int i = 0; i < 4; ++i) d.resistanceColours[i] = colourOf(s, 4 + i);
+    d.lesionColour = colourOf(s, 8);
+    d.lossColour = colourOf(s, 9);
+    return d;
+}
+
+bool hasFinishedSeason(const HistoryData& d) {
+    return std::any_of(d.years.begin(), d.years.end(), [](const auto& y) { return y.values.has_value(); });
+}
+
+HistoryView fittedHistoryView(const HistoryData& d, QSize size) {
+    return HistoryView{size, 0, static_cast<int>(d.years.size())};
+}
+
+double HistoryGeometry::x(int index) const { return resistancePanel.left() + (index - first + 0.5) * pitch; }
+
+// Inside a panel's frame the axis keeps `pad` pixels free at both ends, so
+// that a point at either end is drawn whole.
+double HistoryGeometry::percentY(double percent) const {
+    return resistancePanel.top() + pad + (100.0 - percent) / 100.0 * (resistancePanel.height() - 1 - 2 * pad);
+}
+
+double HistoryGeometry::profitY(double profit) const {
+    return moneyPanel.top() + pad +
+           (profitHigh - profit) / (profitHigh - profitLow) * (moneyPanel.height() - 1 - 2 * pad);
+}
+
+double HistoryGeometry::lesionsY(double lesions) const {
+    return moneyPanel.top() + pad +
+           (decadeHigh - std::log10(lesions)) / (decadeHigh - decadeLow) * (moneyPanel.height() - 1 - 2 * pad);
+}
+
+int HistoryGeometry::indexAt(double px) const {
+    if (count <= 0 || px < resistancePanel.left() || px > resistancePanel.right()) return -1;
+    const int i = first + static_cast<int>(std::floor((px - resistancePanel.left()) / pitch));
+    return i >= first && i < first + count ? i : -1;
+}
+
+namespace {
+
+// The side of a year's point: odd, so that it is centred on its pixel.
+int markerSize(const QFontMetrics& fm) { return std::max(5, fm.averageCharWidth()) | 1; }
+
+struct Margins {
+    int left = 0, right = 0;
+};
+
+void scales(const HistoryData& d, HistoryGeometry& g) {
+    double low = 0.0, high = 0.0, minLesions = 0.0, maxLesions = 0.0;
+    forValues(d, [&](const report::SeasonValues& v) {
+        if (std::isfinite(v.profit)) {
+            low = std::min(low, v.profit);
+            high = std::max(high, v.profit);
+        }
+        if (v.lesions > 0.0 && std::isfinite(v.lesions)) {
+            minLesions = minLesions > 0.0 ? std::min(minLesions, v.lesions) : v.lesions;
+            maxLesions = std::max(maxLesions, v.lesions);
+        }
+    });
+    if (high - low <= 0.0) high = low + 1.0;
+    const double raw = (high - low) / 4.0;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = magnitude;
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * magnitude >= raw) {
+            step = m * magnitude;
+            break;
+        }
+    g.profitStep = step;
+    g.profitLow = std::floor(low / step) * step;
+    g.profitHigh = std::ceil(high / step) * step;
+    if (g.profitHigh <= g.profitLow) g.profitHigh = g.profitLow + step;
+    if (maxLesions > 0.0) {
+        g.decadeLow = static_cast<int>(std::floor(std::log10(minLesions)));
+        g.decadeHigh = static_cast<int>(std::ceil(std::log10(maxLesions)));
+    } else {
+        g.decadeLow = 0;
+        g.decadeHigh = 1;
+    }
+    if (g.decadeHigh <= g.decadeLow) g.decadeHigh = g.decadeLow + 1;
+}
+
+Margins margins(const HistoryGeometry& g, const QFontMetrics& fm) {
+    const int cw = std::max(1, fm.averageCharWidth());
+    int left = fm.horizontalAdvance("100");
+    const int ticks = static_cast<int>(std::lround((g.profitHigh - g.profitLow) / g.profitStep));
+    for (int i = 0; i <= ticks; ++i)
+        left = std::max(left, fm.horizontalAdvance(profitLabel(g.profitLow + i * g.profitStep, g.profitStep)));
+    int right = 0;
+    for (int dcd = g.decadeLow; dcd <= g.decadeHigh; ++dcd) right = std::max(right, fm.horizontalAdvance(decadeLabel(dcd)));
+    return {left + 2 * cw, right + 2 * cw};
+}
+
+}  // namespace
+
+HistoryGeometry historyGeometry(const HistoryData& d, const HistoryView& v, const QFont& font) {
+    const QFontMetrics fm(font);
+    const int lh = fm.height();
+    HistoryGeometry g;
+    scales(d, g);
+    const Margins m = margins(g, fm);
+    const int width = std::max(1, v.size.width() - m.left - m.right);
+    const int plots = std::max(20, v.size.height() - 6 * lh - lh / 2);
+    const int upper = plots / 2;
+    g.resistancePanel = QRect(m.left, 2 * lh, width, upper);
+    g.moneyPanel = QRect(m.left, g.resistancePanel.bottom() + 1 + lh / 2 + 2 * lh, width, plots - upper);
+    g.first = std::clamp(v.first, 0, std::max(0, static_cast<int>(d.years.size()) - 1));
+    g.count = std::clamp(v.count, 0, static_cast<int>(d.years.size()) - g.first);
+    g.pitch = static_cast<double>(width) / std::max(1, g.count);
+    g.pad = markerSize(fm) / 2 + 2;
+    return g;
+}
+
+int visibleYears(const HistoryData& d, QSize size, const QFont& font) {
+    const QFontMetrics fm(font);
+    const HistoryGeometry g = historyGeometry(d, fittedHistoryView(d, size), font);
+    const int column = fm.horizontalAdvance("0000") + 2 * std::max(1, fm.averageCharWidth());
+    return std::max(1, g.resistancePanel.width() / column);
+}
+
+void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const QFont& font) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRect(QPoint(0, 0), v.size), Qt::white);
+    p.setFont(font);
+    const QFontMetrics fm(font);
+    const int lh = fm.height();
+    const int cw = std::max(1, fm.averageCharWidth());
+    if (!hasFinishedSeason(d)) {
+        p.setPen(Qt::black);
+        p.drawText(QRect(QPoint(0, 0), v.size), Qt::AlignCenter, "No finished season yet.");
+        p.restore();
+        return;
+    }
+    const HistoryGeometry g = historyGeometry(d, v, font);
+    const QRect& top = g.resistancePanel;
+    const QRect& bottom = g.moneyPanel;
+    const int first = g.first, last = g.first + g.count - 1;
+    const int n = static_cast<int>(d.years.size());
+
+    // Gap years: a grey column through both panels.
+    for (int i = first; i <= last; ++i) {
+        if (!d.years[i].gap()) continue;
+        const int l = static_cast<int>(std::lround(g.x(i) - g.pitch / 2)), r = static_cast<int>(std::lround(g.x(i) + g.pitch / 2));
+        p.fillRect(QRect(l, top.top(), std::max(1, r - l), top.height()), kGapFill);
+        p.fillRect(QRect(l, bottom.top(), std::max(1, r - l), bottom.height()), kGapFill);
+    }
+
+    // Grid lines and axis labels.
+    p.setPen(QPen(kGrid, 0));
+    for (int pct = 0; pct <= 100; pct += 20) {
+        const int y = static_cast<int>(std::lround(g.percentY(pct)));
+        p.drawLine(top.left(), y, top.right(), y);
+    }
+    const int ticks = static_cast<int>(std::lround((g.profitHigh - g.profitLow) / g.profitStep));
+    for (int i = 0; i <= ticks; ++i) {
+        const int y = static_cast<int>(std::lround(g.profitY(g.profitLow + i * g.profitStep)));
+        p.drawLine(bottom.left(), y, bottom.right(), y);
+    }
+    p.setPen(QPen(Qt::black, 0));
+    for (int pct = 0; pct <= 100; pct += 20) {
+        const double y = g.percentY(pct);
+        const QString label = QString::number(pct);
+        text(p, fm, QPointF(top.left() - cw - fm.horizontalAdvance(label), y - lh / 2.0), label);
+    }
+    for (int i = 0; i <= ticks; ++i) {
+        const double value = g.profitLow + i * g.profitStep;
+        const QString label = profitLabel(value, g.profitStep);
+        text(p, fm, QPointF(bottom.left() - cw - fm.horizontalAdvance(label), g.profitY(value) - lh / 2.0), label);
+    }
+    for (int dcd = g.decadeLow; dcd <= g.decadeHigh; ++dcd) {
+        const double y = g.lesionsY(std::pow(10.0, dcd));
+        p.drawLine(QPointF(bottom.right() + 1, y), QPointF(bottom.right() + cw / 2 + 1, y));
+        text(p, fm, QPointF(bottom.right() + cw, y - lh / 2.0), decadeLabel(dcd));
+    }
+    p.drawRect(top.adjusted(0, 0, -1, -1));
+    p.drawRect(bottom.adjusted(0, 0, -1, -1));
+    if (g.profitLow < 0.0) {
+        const int y0 = static_cast<int>(std::lround(g.profitY(0.0)));
+        p.drawLine(bottom.left(), y0, bottom.right(), y0);
+    }
+
+    // Year labels under the lower panel, as many as fit.
+    const int labelWidth = fm.horizontalAdvance(QString::number(d.years.back().year)) + cw;
+    const int every = std::max(1, static_cast<int>(std::ceil(labelWidth / g.pitch)));
+    for (int i = first; i <= last; ++i) {
+        const int x = static_cast<int>(std::lround(g.x(i)));
+        p.drawLine(x, bottom.bottom(), x, bottom.bottom() + cw / 2);
+        if (i % every != 0) continue;
+        const QString label = QString::number(d.years[i].year);
+        text(p, fm, QPointF(x - fm.horizontalAdvance(label) / 2.0, bottom.bottom() + lh / 2.0), label);
+    }
+
+    // Legends above each panel.
+    std::vector<LegendEntry> upper;
+    for (int slot = 0; slot < 4; ++slot) {
+        const QString names = slotNames(d, slot);
+        if (!names.isEmpty()) upper.push_back({d.resistanceColours[slot], names + " (%)"});
+    }
+    upper.push_back({d.lossColour, "% Loss"});
+    paintLegend(p, fm, QPoint(top.left(), lh / 2), v.size.width(), upper);
+    paintLegend(p, fm, QPoint(bottom.left(), bottom.top() - 2 * lh + lh / 4), v.size.width(),
+                {{d.profitColour, "Profit", true}, {d.lesionColour, "Lesions (log scale, right)"}});
+
+    const int marker = markerSize(fm);
+    auto dot = [&](double x, double y, const QColor& colour) {
+        p.fillRect(QRect(static_cast<int>(std::lround(x)) - marker / 2, static_cast<int>(std::lround(y)) - marker / 2,
+                         marker, marker),
+                   colour);
+    };
+    // The lines run to the neighbour years just outside the view.
+    const int from = std::max(0, first - 1), to = std::min(n - 1, last + 1);
+    const int penWidth = std::max(1, cw / 4);
+
+    // The lower panel: profit bars, then the lesions.
+    p.save();
+    p.setClipRect(bottom);
+    const double zero = g.profitY(0.0);
+    for (int i = first; i <= last; ++i) {
+        const auto& y = d.years[i];
+        if (!y.values || !std::isfinite(y.values->profit)) continue;
+        const double yv = g.profitY(y.values->profit);
+        const double half = std::max(1.0, g.pitch / 4);
+        p.fillRect(QRectF(g.x(i) - half, std::min(zero, yv), 2 * half, std::max(1.0, std::abs(yv - zero))),
+                   d.profitColour);
+    }
+    p.setPen(QPen(d.lesionColour, penWidth));
+    for (int i = from; i < to; ++i) {
+        const auto& a = d.years[i];
+        const auto& b = d.years[i + 1];
+        if (a.values && b.values && a.values->lesions > 0.0 && b.values->lesions > 0.0)
+            p.drawLine(QPointF(g.x(i), g.lesionsY(a.values->lesions)), QPointF(g.x(i + 1), g.lesionsY(b.values->lesions)));
+    }
+    for (int i = first; i <= last; ++i)
+        if (d.years[i].values && d.years[i].values->lesions > 0.0)
+            dot(g.x(i), g.lesionsY(d.years[i].values->lesions), d.lesionColour);
+    p.restore();
+
+    // The upper panel: % loss, then the resistance of each slot on top.
+    p.save();
+    p.setClipRect(top);
+    p.setPen(QPen(d.lossColour, penWidth));
+    for (int i = from; i < to; ++i)
+        if (d.years[i].values && d.years[i + 1].values)
+            p.drawLine(QPointF(g.x(i), g.percentY(d.years[i].values->lossPercent)),
+                       QPointF(g.x(i + 1), g.percentY(d.years[i + 1].values->lossPercent)));
+    for (int i = first; i <= last; ++i)
+        if (d.years[i].values) {
+            const double x = g.x(i), y = g.percentY(d.years[i].values->lossPercent);
+            p.setPen(QPen(d.lossColour, penWidth));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(x, y), marker / 2.0, marker / 2.0);
+            p.setBrush(Qt::NoBrush);
+        }
+    for (int slot = 0; slot < 4; ++slot) {
+        p.setPen(QPen(d.resistanceColours[slot], penWidth));
+        for (int i = from; i < to; ++i) {
+            const auto* a = slotOf(d.years[i], slot);
+            const auto* b = slotOf(d.years[i + 1], slot);
+            // A slot that tracks another fungicide the next year starts a new line.
+            if (a && b && a->name == b->name)
+                p.drawLine(QPointF(g.x(i), g.percentY(a->percent)), QPointF(g.x(i + 1), g.percentY(b->percent)));
+        }
+        for (int i = first; i <= last; ++i)
+            if (const auto* r = slotOf(d.years[i], slot)) dot(g.x(i), g.percentY(r->percent), d.resistanceColours[slot]);
+    }
+    p.restore();
+    p.restore();
+}
+
+QImage renderHistory(const HistoryData& d, const HistoryView& v, const QFont& font) {
+    QImage image(std::max(1, v.size.width()), std::max(1, v.size.height()), QImage::Format_RGB32);
+    QPainter p(&image);
+    paintHistory(p, d, v, font);
+    return image;
+}
+
+bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& v, const QFont& font,
+                  const QString& title, QString& error) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QByteArray bytes;
+    if (suffix == "csv") {
+        const std::string csv = report::HistoryCsv(d.years);
+        bytes = QByteArray(csv.data(), static_cast<qsizetype>(csv.size()));
+    } else if (suffix == "png") {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderHistory(d, v, font).save(&buffer, "PNG")) {
+            error = QString("%1: the image could not be made").arg(path);
+            return false;
+        }
+    } else if (suffix == "svg") {
+        const int w = v.size.width(), h = v.size.height();
+        QBuffer buffer(&bytes);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(w, h));
+        svg.setViewBox(QRect(0, 0, w, h));
+        // The PNG's resolution: its text sizes, in pixels, are the SVG's.
+        svg.setResolution(QImage(1, 1, QImage::Format_RGB32).logicalDpiY());
+        svg.setTitle("Sporavel season history");
+        svg.setDescription(title);
+        QPainter p(&svg);
+        paintHistory(p, d, v, font);
+        p.end();
+        // The page is declared in millimetres; in pixels it has the PNG's size.
+        static const QRegularExpression page(R"(<svg width="[^"]*" height="[^"]*")");
+        const auto m = page.match(QString::fromUtf8(bytes.left(1024)));
+        if (m.hasMatch())
+            bytes.replace(m.capturedStart(), m.capturedLength(),
+                          QString(R"(<svg width="%1" height="%2")").arg(w).arg(h).toUtf8());
+    } else {
+        error = QString("%1: the history is written as .png, .svg or .csv").arg(path);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = QString("Cannot write file %1\n(%2)").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QStringList historyReadout(const HistoryData& d, int index) {
+    if (index < 0 || index >= static_cast<int>(d.years.size())) return {};
+    const report::HistoryYear& y = d.years[index];
+    QStringList lines{QString("Year %1").arg(y.year)};
+    if (!y.values) {
+        lines << (y.end == report::SeasonEnd::InProgress ? "Season in progress" : "Season did not end normally");
+        return lines;
+    }
+    for (const auto& r : y.values->resistance)
+        lines << QString("%1: %2 %").arg(QString::fromStdString(r.name), number(r.percent, 4));
+    lines << QString("%1 % loss").arg(number(y.values->lossPercent, 2));
+    lines << QString("Profit %1").arg(number(y.values->profit, 2));
+    lines << QString("Lesions %1").arg(QString::number(y.values->lesions, 'g', 4));
+    return lines;
+}
+
+// --- The window ---------------------------------------------------------------------
+
+class HistoryCanvas : public QWidget {
+public:
+    explicit HistoryCanvas(HistoryWindow& window) : QWidget(&window), m_window(window) {
+        setObjectName("historyCanvas");
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumSize(120, 120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintHistory(p, m_window.m_data, m_window.view(), font());
+        if (m_window.m_readout.isEmpty()) return;
+        // The readout box beside the pointer, inside the window.
+        const QFontMetrics fm(font());
+        int width = 0;
+        for (const QString& line : m_window.m_readout) width = std::max(width, fm.horizontalAdvance(line));
+        const int pad = std::max(2, fm.averageCharWidth() / 2);
+        QRect box(0, 0, width + 2 * pad, static_cast<int>(m_window.m_readout.size()) * fm.height() + 2 * pad);
+        QPoint at = m_window.m_readoutAt + QPoint(2 * fm.averageCharWidth(), fm.height());
+        if (at.x() + box.width() > this->width()) at.setX(m_window.m_readoutAt.x() - 2 * fm.averageCharWidth() - box.width());
+        if (at.y() + box.height() > height()) at.setY(std::max(0, height() - box.height()));
+        box.moveTopLeft(at);
+        p.fillRect(box, QColor(255, 255, 225));
+        p.setPen(Qt::black);
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+        int y = box.top() + pad;
+        for (const QString& line : m_window.m_readout) {
+            p.drawText(QPoint(box.left() + pad, y + fm.ascent()), line);
+            y += fm.height();
+        }
+    }
+    // The years that fit follow the canvas's width.
+    void resizeEvent(QResizeEvent*) override { m_window.layoutClient(); }
+    void mouseMoveEvent(QMouseEvent* e) override { m_window.showReadout(e->position().toPoint()); }
+    void leaveEvent(QEvent*) override { m_window.showReadout(std::nullopt); }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        m_window.showReadout(std::nullopt);
+        m_window.showContextMenu(e->globalPos());
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        const QPoint delta = e->angleDelta();
+        const int step = delta.x() != 0 ? delta.x() : delta.y();
+        if (step == 0) return;
+        m_window.scrollRequest(Qt::Horizontal,
+                               step > 0 ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+        e->accept();
+    }
+
+private:
+    HistoryWindow& m_window;
+};
+
+HistoryWindow::HistoryWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_s(s), m_metrics(metrics), m_prompts(prompts) {
+    setObjectName("HistoryWClass");
+    setAttribute(Qt::WA_DeleteOnClose);
+    KeyHook::shareKeys(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_canvas = new HistoryCanvas(*this);
+    m_bar = new QScrollBar(Qt::Horizontal, this);
+    m_bar->setObjectName("historyBar");
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    m_bar->setRange(0, 0);
+    m_bar->hide();
+    layout->addWidget(m_canvas, 1);
+    layout->addWidget(m_bar);
+    connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) { setFirst(value); });
+    move(metrics.screenWidth / 5, metrics.screenHeight / 6);
+    resize(metrics.screenWidth * 3 / 5, metrics.screenHeight * 3 / 5);
+    m_canvas->setFocus();
+    refresh();
+}
+
+HistoryWindow::~HistoryWindow() {
+    if (m_active) m_s.helpContext = m_s.baseHelpContext;
+}
+
+QWidget* HistoryWindow::canvas() const { return m_canvas; }
+
+HistoryView HistoryWindow::view() const { return HistoryView{m_canvas->size(), m_first, m_count}; }
+
+QImage HistoryWindow::image() const {
+    QImage image = renderHistory(m_data, view(), m_canvas->font());
+    return image;
+}
+
+void HistoryWindow::refresh() {
+    const int n = static_cast<int>(m_data.years.size());
+    // A window that showed the newest year keeps showing it as years are added.
+    const bool atEnd = m_first + m_count >= n;
+    m_data = historyData(m_s);
+    const QString name = QString::fromStdString(m_s.documentName).trimmed();
+    setWindowTitle(name.isEmpty() ? QString(" Season History ") : QString(" Season History - %1 ").arg(name));
+    if (atEnd) m_first = static_cast<int>(m_data.years.size());
+    layoutClient();
+    if (m_canvas->underMouse()) showReadout(m_canvas->mapFromGlobal(QCursor::pos()));
+    else showReadout(std::nullopt);
+}
+
+void HistoryWindow::layoutClient() {
+    const int n = static_cast<int>(m_data.years.size());
+    // A window that shows the newest year keeps it in view as it grows.
+    const bool atEnd = m_first + m_count >= n;
+    m_count = std::min(n, visibleYears(m_data, m_canvas->size(), m_canvas->font()));
+    const int maxFirst = std::max(0, n - m_count);
+    m_first = atEnd ? maxFirst : std::clamp(m_first, 0, maxFirst);
+    {
+        const QSignalBlocker block(m_bar);
+        m_bar->setRange(0, maxFirst);
+        m_bar->setPageStep(std::max(1, m_count));
+        m_bar->setValue(m_first);
+    }
+    m_bar->setVisible(maxFirst > 0);
+    m_canvas->update();
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }
+
+void HistoryWindow::setFirst(int first) {
+    const int maxFirst = std::max(0, static_cast<int>(m_data.years.size()) - m_count);
+    first = std::clamp(first, 0, maxFirst);
+    if (first == m_first) return;
+    m_first = first;
+    {
+        const QSignalBlocker block(m_bar);
+        m_bar->setValue(m_first);
+    }
+    m_canvas->update();
+    if (!m_readout.isEmpty()) showReadout(m_readoutAt);
+}
+
+void HistoryWindow::scrollRequest(Qt::Orientation, int action) {
+    // One axis: the up and down keys move a year as left and right do.
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: setFirst(m_first - 1); break;
+        case QAbstractSlider::SliderSingleStepAdd: setFirst(m_first + 1); break;
+        case QAbstractSlider::SliderPageStepSub: setFirst(m_first - std::max(1, m_count)); break;
+        case QAbstractSlider::SliderPageStepAdd: setFirst(m_first + std::max(1, m_count)); break;
+        case QAbstractSlider::SliderToMinimum: setFirst(0); break;
+        case QAbstractSlider::SliderToMaximum: setFirst(static_cast<int>(m_data.years.size())); break;
+        default: break;
+    }
+}
+
+void HistoryWindow::showReadout(std::optional<QPoint> at) {
+    QStringList lines;
+    if (at && hasFinishedSeason(m_data)) {
+        const HistoryGeometry g = historyGeometry(m_data, view(), m_canvas->font());
+        const bool inside = g.resistancePanel.contains(*at) || g.moneyPanel.contains(*at);
+        if (inside) lines = historyReadout(m_data, g.indexAt(at->x()));
+        m_readoutAt = *at;
+    }
+    if (lines == m_readout && lines.isEmpty()) return;
+    m_readout = lines;
+    m_canvas->update();
+    emit readoutChanged();
+}
+
+bool HistoryWindow::event(QEvent* e) {
+    // The help key asks for this window's topic while it is active.
+    if (e->type() == QEvent::WindowActivate) {
+        m_active = true;
+        m_s.helpContext = cmd::SeasonHistory;
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        if (m_active) m_s.helpContext = m_s.baseHelpContext;
+        m_active = false;
+    }
+    return QWidget::event(e);
+}
+
+namespace {
+QString proposedName(const Scenario& s, const char* extension) {
+    QString base = QFileInfo(QString::fromStdString(s.documentName).trimmed()).completeBaseName();
+    if (base.isEmpty()) base = "season";
+    return inDocumentFolder(s, base + "-history" + extension);
+}
+}  // namespace
+
+void HistoryWindow::showContextMenu(QPoint globalPos) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction("&Copy");
+    QAction* save = menu.addAction("&Save As PNG/SVG...");
+    QAction* csv = menu.addAction("&Export CSV...");
+    for (QAction* a : {copy, save, csv}) a->setEnabled(hasFinishedSeason(m_data) || a == csv);
+    csv->setEnabled(!m_data.years.empty());
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == copy) copyImage();
+    else if (chosen == save) saveImageAs();
+    else if (chosen == csv) exportCsv();
+}
+
+void HistoryWindow::copyImage() { QGuiApplication::clipboard()->setImage(image()); }
+
+void HistoryWindow::saveImageAs() {
+    const auto path = m_prompts.chooseFile(this, FileKind::Figure, proposedName(m_s, ".png"));
+    if (!path) return;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = writeHistory(*path, m_data, view(), m_canvas->font(), windowTitle().trimmed(), error);
+    QApplication::restoreOverrideCursor();
+    if (!written) m_prompts.message(this, error, "Sporavel", MessageIcon::Stop);
+}
+
+void HistoryWindow::exportCsv() {
+    const auto path = m_prompts.chooseFile(this, FileKind::DayRecords, proposedName(m_s, ".csv"));
+    if (!path) return;
+    std::string reason;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = storage::WriteWholeFile(path->toStdString(), report::HistoryCsv(m_data.years), reason);
+    QApplication::restoreOverrideCursor();
+    if (!written)
+        m_prompts.message(this, QString("Cannot write file %1\n(%2)").arg(*path, QString::fromStdString(reason)),
+                          "Sporavel", MessageIcon::Stop);
+}
+
+}  // namespace sporavel::desktop

@@ -1,0 +1,680 @@
+#include "ui/strategies/strategies_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+#include <mutex>
+
+#include "model/lists.h"
+#include "model/records.h"
+#include "model/scenario.h"
+#include "model/user_interface.h"
+#include "ui/common/app_link.h"
+#include "ui/common/commands.h"
+#include "ui/common/prompts.h"
+
+namespace sporavel::desktop {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+const QString kCaption = QStringLiteral(" Sporavel ");
+
+QString fungicideName(const Scenario& s, int n) {
+    QString name = qs(displayName(s.fungicides[n].name)).trimmed();
+    return name.isEmpty() ? QString("Fungicide %1").arg(n) : name;
+}
+
+QString duration(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("-");
+    const auto total = static_cast<long long>(std::llround(seconds));
+    if (total >= 3600) return QString("%1 h %2 min").arg(total / 3600).arg(total % 3600 / 60, 2, 10, QChar('0'));
+    if (total >= 60) return QString("%1 min %2 s").arg(total / 60).arg(total % 60, 2, 10, QChar('0'));
+    return QString("%1 s").arg(total);
+}
+
+QString joinValues(const sweep::Variation& v) {
+    QStringList out;
+    for (const auto& value : v.values) out << qs(value.text);
+    return out.join(", ");
+}
+
+}  // namespace
+
+// --- The set-up dialog ----------------------------------------------------------
+
+StrategySetupDialog::StrategySetupDialog(Scenario& s, Prompts& prompts, const std::optional<sweep::Settings>& previous,
+                                         QWidget* parent)
+    : QDialog(parent), m_s(s), m_prompts(prompts), m_parameters(sweep::parameters(s)) {
+    setWindowTitle("Compare Strategies - Set Up");
+    setObjectName("strategySetup");
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel("Vary up to three parameters. Values: a list (0.25, 0.5, 1) or a range\n"
+                               "(0.125 to 2 in 5 steps, 0.125 to 2 doubling)."),
+                    0, 0, 1, 3);
+    for (int k = 0; k < 3; ++k) {
+        const int row = 1 + 3 * k;
+        auto* label = new QLabel(QString("Parameter &%1:").arg(k + 1));
+        m_names[k] = new QComboBox;
+        m_names[k]->setObjectName(QString("parameter%1").arg(k + 1));
+        m_names[k]->addItem("(none)", QString());
+        for (const auto& p : m_parameters) m_names[k]->addItem(qs(p.label), qs(p.name));
+        m_names[k]->setMaxVisibleItems(20);
+        label->setBuddy(m_names[k]);
+        m_values[k] = new QLineEdit;
+        m_values[k]->setObjectName(QString("values%1").arg(k + 1));
+        auto* valuesLabel = new QLabel(k == 0 ? "&Values:" : "Values:");
+        valuesLabel->setBuddy(m_values[k]);
+        m_accepts[k] = new QLabel;
+        m_accepts[k]->setObjectName(QString("accepts%1").arg(k + 1));
+        m_accepts[k]->setStyleSheet("color: #555;");
+        grid->addWidget(label, row, 0);
+        grid->addWidget(m_names[k], row, 1, 1, 2);
+        grid->addWidget(valuesLabel, row + 1, 0);
+        grid->addWidget(m_values[k], row + 1, 1, 1, 2);
+        grid->addWidget(m_accepts[k], row + 2, 1, 1, 2);
+        connect(m_names[k], &QComboBox::currentIndexChanged, this, [this, k] { parameterChosen(k); });
+        connect(m_values[k], &QLineEdit::textChanged, this, &StrategySetupDialog::updateSummary);
+    }
+    int row = 10;
+    auto* seasonsLabel = new QLabel("&Seasons per combination:");
+    m_seasons = new QSpinBox;
+    m_seasons->setObjectName("seasons");
+    m_seasons->setRange(1, 30000);
+    m_seasons->setValue(10);
+    seasonsLabel->setBuddy(m_seasons);
+    grid->addWidget(seasonsLabel, row, 0);
+    grid->addWidget(m_seasons, row, 1);
+    ++row;
+    m_untilCheck = new QCheckBox("&Effective life: seasons until resistance to");
+    m_untilCheck->setObjectName("untilCheck");
+    m_untilFungicide = new QComboBox;
+    m_untilFungicide->setObjectName("untilFungicide");
+    for (int f = 1; f <= 4; ++f) m_untilFungicide->addItem(fungicideName(s, f), f);
+    m_untilPercent = new QDoubleSpinBox;
+    m_untilPercent->setObjectName("untilPercent");
+    m_untilPercent->setRange(0.0, 100.0);
+    m_untilPercent->setDecimals(4);
+    m_untilPercent->setValue(50.0);
+    m_untilPercent->setPrefix("reaches ");
+    m_untilPercent->setSuffix(" %");
+    grid->addWidget(m_untilCheck, row, 0);
+    grid->addWidget(m_untilFungicide, row, 1);
+    grid->addWidget(m_untilPercent, row, 2);
+    ++row;
+    const QString start = qs(s.documentName).trimmed();
+    grid->addWidget(new QLabel("Starting scenario: the current one" + (start.isEmpty() ? QString() : " (" + start + ")") +
+                               (s.seasonInProgress && !s.seasonFinished ? ", from its season in progress" : "")),
+                    row++, 0, 1, 3);
+    m_count = new QLabel;
+    m_count->setObjectName("count");
+    m_count->setWordWrap(true);
+    grid->addWidget(m_count, row++, 0, 1, 3);
+
+    auto* buttons = new QDialogButtonBox;
+    auto* startButton = buttons->addButton("&Start", QDialogButtonBox::AcceptRole);
+    startButton->setObjectName("start");
+    startButton->setDefault(true);
+    auto* commandButton = buttons->addButton("Copy &Command Line", QDialogButtonBox::ActionRole);
+    commandButton->setObjectName("commandLine");
+    auto* cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
+    cancelButton->setObjectName("cancel");
+    connect(startButton, &QPushButton::clicked, this, &StrategySetupDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(commandButton, &QPushButton::clicked, this, &StrategySetupDialog::copyCommandLine);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+    connect(m_seasons, &QSpinBox::valueChanged, this, &StrategySetupDialog::updateSummary);
+    connect(m_untilCheck, &QCheckBox::toggled, this, [this](bool on) {
+        m_untilFungicide->setEnabled(on);
+        m_untilPercent->setEnabled(on);
+        updateSummary();
+    });
+
+    if (previous) {
+        for (int k = 0; k < 3 && k < static_cast<int>(previous->variations.size()); ++k)
+            setVariation(k, qs(previous->variations[k].name), joinValues(previous->variations[k]));
+        m_seasons->setValue(previous->years);
+        if (previous->until) {
+            m_untilFungicide->setCurrentIndex(previous->until->fungicide - 1);
+            m_untilPercent->setValue(previous->until->percent);
+        }
+        m_untilCheck->setChecked(previous->until.has_value());
+    } else {
+        // A first sweep: the dose of the first sprayed fungicide, and when
+        // resistance to it reaches 50 %.
+        const int f = s.selectedFungicides[0] > 0 ? s.selectedFungicides[0] : 1;
+        setVariation(0, QString("dose%1").arg(f), QString());
+        m_untilFungicide->setCurrentIndex(f - 1);
+        m_untilCheck->setChecked(true);
+    }
+    m_untilFungicide->setEnabled(m_untilCheck->isChecked());
+    m_untilPercent->setEnabled(m_untilCheck->isChecked());
+    updateSummary();
+}
+
+void StrategySetupDialog::setVariation(int slot, const QString& name, const QString& values) {
+    const int at = name.isEmpty() ? 0 : m_names[slot]->findData(name);
+    m_names[slot]->setCurrentIndex(std::max(0, at));
+    if (!values.isEmpty()) m_values[slot]->setText(values);
+}
+
+void StrategySetupDialog::parameterChosen(int slot) {
+    const QString name = m_names[slot]->currentData().toString();
+    m_values[slot]->setEnabled(!name.isEmpty());
+    if (name.isEmpty()) {
+        m_values[slot]->clear();
+        m_accepts[slot]->clear();
+    } else {
+        const auto p = sweep::findParameter(name.toStdString(), m_s);
+        m_accepts[slot]->setText(p ? "Values: " + qs(p->accepts) + "; now " +
+                                         qs(sweep::currentValue(m_s, name.toStdString())) : QString());
+        m_values[slot]->setText(qs(sweep::currentValue(m_s, name.toStdString())));
+    }
+    updateSummary();
+}
+
+std::optional<sweep::Settings> StrategySetupDialog::settings(QString& error) const {
+    sweep::Settings out;
+    out.years = m_seasons->value();
+    out.jobs = 0;  // every core
+    for (int k = 0; k < 3; ++k) {
+        const QString name = m_names[k]->currentData().toString();
+        if (name.isEmpty()) continue;
+        const QString field = QString("Parameter %1, %2").arg(k + 1).arg(m_names[k]->currentText());
+        sweep::Variation v;
+        v.name = name.toStdString();
+        if (m_values[k]->text().trimmed().isEmpty()) {
+            error = field + ":\ntype the values to try.";
+            return std::nullopt;
+        }
+        if (const std::string problem = sweep::parseValues(v.name, m_values[k]->text().toStdString(), v.values);
+            !problem.empty()) {
+            error = field + ":\n" + qs(problem);
+            return std::nullopt;
+        }
+        out.variations.push_back(std::move(v));
+    }
+    if (m_untilCheck->isChecked())
+        out.until = sweep::Until{m_untilFungicide->currentData().toInt(), m_untilPercent->value()};
+    if (const std::string problem = sweep::checkSweep(m_s, out); !problem.empty()) {
+        error = qs(problem);
+        return std::nullopt;
+    }
+    return out;
+}
+
+QString StrategySetupDialog::summary() const { return m_count->text(); }
+
+void StrategySetupDialog::updateSummary() {
+    QString error;
+    const auto settings = this->settings(error);
+    if (!settings) {
+        m_count->setStyleSheet("color: #a00000;");
+        m_count->setText(error.simplified());
+        return;
+    }
+    const auto combinations = sweep::combinationCount(settings->variations);
+    m_count->setStyleSheet({});
+    m_count->setText(QString("%1 combination%2 \u00d7 %3 season%4 = %5 seasons to simulate")
+                         .arg(combinations)
+                         .arg(combinations == 1 ? "" : "s")
+                         .arg(settings->years)
+                         .arg(settings->years == 1 ? "" : "s")
+                         .arg(combinations * static_cast<std::uint64_t>(settings->years)));
+}
+
+void StrategySetupDialog::accept() {
+    QString error;
+    if (!settings(error)) return m_prompts.message(this, error, kCaption, MessageIcon::Warning);
+    QDialog::accept();
+}
+
+void StrategySetupDialog::copyCommandLine() {
+    QString error;
+    const auto settings = this->settings(error);
+    if (!settings) return m_prompts.message(this, error, kCaption, MessageIcon::Warning);
+    const std::string& file = !m_s.resolvedPath.empty() ? m_s.resolvedPath : m_s.documentPath;
+    if (file.empty() || m_s.scenarioModified || !QFileInfo::exists(qs(file))) {
+        return m_prompts.message(this,
+                                 "Save the scenario first (File > Save As...): the command line starts from "
+                                 "its saved season file.",
+                                 kCaption, MessageIcon::Information);
+    }
+    sweep::CommandOptions options;
+    options.scenarioPath = file;
+    options.csvPath = "sweep.csv";
+    const QString line = qs(sweep::commandLine(*settings, options));
+    QGuiApplication::clipboard()->setText(line);
+    m_prompts.message(this, "The same sweep in sporavel-batch (copied to the clipboard):\n\n" + line, kCaption,
+                      MessageIcon::Information);
+}
+
+// --- The plot's client area ---------------------------------------------------------
+
+class PlotCanvas : public QWidget {
+public:
+    explicit PlotCanvas(StrategiesWindow& w, QWidget* parent) : QWidget(parent), m_w(w) {
+        setObjectName("plot");
+        setMinimumSize(280, 220);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintSweepPlot(p, m_w.results(), m_w.plotChoice(), size(), font());
+    }
+
+private:
+    StrategiesWindow& m_w;
+};
+
+// --- The running sweep ----------------------------------------------------------------
+
+// What the worker thread and the window share. The worker only writes the
+// counters, the rows it hands over and its end; the window polls them.
+struct StrategiesWindow::Run {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> seasons{0};
+    std::mutex mutex;
+    std::vector<sweep::Row> pending;
+    sweep::Summary summary;
+    std::string error;
+    std::uint64_t total = 0;
+    int years = 1;
+    double seconds = 0.0;
+};
+
+StrategiesWindow::StrategiesWindow(Scenario& s, Prompts& prompts, AppLink& app, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_s(s), m_prompts(prompts), m_app(app) {
+    setObjectName("strategiesWindow");
+    setWindowTitle("Compare Strategies");
+    m_model = new SweepTableModel(m_results, this);
+
+    m_status = new QLabel("No sweep yet.");
+    m_status->setObjectName("status");
+    m_progress = new QProgressBar;
+    m_progress->setObjectName("progress");
+    m_progress->setFormat("%v of %m combinations");
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_cancel = new QPushButton("Cancel");
+    m_cancel->setObjectName("cancelSweep");
+    m_cancel->setEnabled(false);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_progress, 1);
+    top->addWidget(m_cancel);
+
+    m_newSweep = new QPushButton("&New Sweep...");
+    m_newSweep->setObjectName("newSweep");
+    m_export = new QPushButton("E&xport CSV...");
+    m_export->setObjectName("exportCsv");
+    m_savePlot = new QPushButton("Save &Plot As...");
+    m_savePlot->setObjectName("savePlot");
+    m_copy = new QPushButton("C&opy");
+    m_copy->setObjectName("copy");
+    m_use = new QPushButton("&Use This Strategy");
+    m_use->setObjectName("useStrategy");
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_newSweep, m_export, m_savePlot, m_copy, m_use}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+
+    m_table = new QTableView;
+    m_table->setObjectName("table");
+    m_table->setModel(m_model);
+    m_table->setSortingEnabled(true);
+    m_table->horizontalHeader()->setSortIndicatorShown(false);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { m_table->horizontalHeader()->setSortIndicatorShown(true); });
+
+    m_plotColumn = new QComboBox;
+    m_plotColumn->setObjectName("plotColumn");
+    m_third = new QComboBox;
+    m_third->setObjectName("thirdValue");
+    m_thirdLabel = new QLabel("&at");
+    m_thirdLabel->setBuddy(m_third);
+    auto* plotLabel = new QLabel("P&lot:");
+    plotLabel->setBuddy(m_plotColumn);
+    auto* plotBar = new QHBoxLayout;
+    plotBar->addWidget(plotLabel);
+    plotBar->addWidget(m_plotColumn, 1);
+    plotBar->addWidget(m_thirdLabel);
+    plotBar->addWidget(m_third, 1);
+    m_canvas = new PlotCanvas(*this, nullptr);
+    auto* plotPane = new QWidget;
+    auto* plotLayout = new QVBoxLayout(plotPane);
+    plotLayout->setContentsMargins(0, 0, 0, 0);
+    plotLayout->addLayout(plotBar);
+    plotLayout->addWidget(m_canvas, 1);
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(m_table);
+    split->addWidget(plotPane);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    layout->addWidget(split, 1);
+
+    connect(m_cancel, &QPushButton::clicked, this, &StrategiesWindow::cancel);
+    connect(m_newSweep, &QPushButton::clicked, this, [this] { newSweep(); });
+    connect(m_export, &QPushButton::clicked, this, &StrategiesWindow::exportCsv);
+    connect(m_savePlot, &QPushButton::clicked, this, &StrategiesWindow::savePlotAs);
+    connect(m_copy, &QPushButton::clicked, this, &StrategiesWindow::copy);
+    connect(m_use, &QPushButton::clicked, this, &StrategiesWindow::useThisStrategy);
+    connect(m_plotColumn, &QComboBox::currentIndexChanged, m_canvas, qOverload<>(&QWidget::update));
+    connect(m_third, &QComboBox::currentIndexChanged, m_canvas, qOverload<>(&QWidget::update));
+    m_timer = new QTimer(this);
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, &StrategiesWindow::poll);
+
+    QSize want(1100, 620);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        want = want.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(want);
+    resultsChanged();
+}
+
+StrategiesWindow::~StrategiesWindow() {
+    if (m_run) m_run->cancel = true;
+    if (m_thread.joinable()) m_thread.join();
+    // The table and the plot read the results, which go before the children.
+    delete m_table;
+    delete m_canvas;
+}
+
+QWidget* StrategiesWindow::plot() const { return m_canvas; }
+
+bool StrategiesWindow::newSweep() {
+    if (running()) return false;
+    const int before = m_s.helpContext;
+    m_s.helpContext = cmd::CompareStrategies;
+    StrategySetupDialog dialog(m_s, m_prompts, m_lastSettings, isVisible() ? this : m_app.mainWidget());
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_s.helpContext = before;
+    if (!accepted) return false;
+    QString error;
+    const auto settings = dialog.settings(error);
+    return settings && start(*settings);
+}
+
+bool StrategiesWindow::start(const sweep::Settings& settings) {
+    if (running()) return false;
+    if (const std::string problem = sweep::checkSweep(m_s, settings); !problem.empty()) {
+        m_prompts.message(this, qs(problem), kCaption, MessageIcon::Warning);
+        return false;
+    }
+    m_lastSettings = settings;
+    m_results = SweepResults{};
+    m_results.settings = settings;
+    for (const auto& label : sweep::columnLabels(settings, m_s)) m_results.labels << qs(label);
+    m_results.total = sweep::shardCombinationCount(settings);
+    m_run = std::make_unique<Run>();
+    m_run->total = m_results.total;
+    m_run->years = settings.years;
+    m_model->reset();
+    m_table->horizontalHeader()->setSortIndicatorShown(false);
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    resultsChanged();
+
+    // The workers run on a copy: the window's scenario may change meanwhile.
+    // The copy writes no report (a log open in the window stays the window's).
+    Scenario base = m_s;
+    base.ui = nullptr;
+    base.log = LogState{};
+    Run* run = m_run.get();
+    m_clock.start();
+    m_thread = std::thread([run, base = std::move(base), settings] {
+        sweep::Control control;
+        control.cancel = &run->cancel;
+        control.progress = [run](const sweep::Progress& p) {
+            run->done.store(p.combinationsDone, std::memory_order_relaxed);
+            run->seasons.store(p.seasonsDone, std::memory_order_relaxed);
+        };
+        try {
+            run->summary = sweep::run(base, settings, control, [run](sweep::Row&& row) {
+                std::lock_guard lock(run->mutex);
+                run->pending.push_back(std::move(row));
+                return true;
+            });
+        } catch (const std::exception& e) {
+            run->error = e.what();
+        }
+        run->finished.store(true);
+    });
+    m_progress->setRange(0, static_cast<int>(std::min<std::uint64_t>(m_results.total, 2000000000)));
+    m_progress->setValue(0);
+    m_cancel->setEnabled(true);
+    m_timer->start();
+    refreshButtons();
+    updateStatus();
+    return true;
+}
+
+void StrategiesWindow::poll() {
+    if (!m_run) return;
+    std::vector<sweep::Row> rows;
+    {
+        std::lock_guard lock(m_run->mutex);
+        rows.swap(m_run->pending);
+    }
+    if (!rows.empty()) {
+        for (auto& row : rows) m_results.rows.push_back(std::move(row));
+        m_model->rowsAdded();
+        m_canvas->update();
+    }
+    if (m_run->finished.load() && m_thread.joinable()) return finish();
+    updateStatus();
+}
+
+void StrategiesWindow::finish() {
+    m_thread.join();
+    m_run->seconds = m_clock.elapsed() / 1000.0;
+    m_timer->stop();
+    poll();  // the last rows
+    if (m_results.rows.size() <= 5000) m_table->resizeColumnsToContents();
+    m_cancel->setEnabled(false);
+    refreshButtons();
+    updateStatus();
+    m_canvas->update();
+    if (!m_run->error.empty())
+        m_prompts.message(this, "The sweep stopped: " + qs(m_run->error), kCaption, MessageIcon::Warning);
+}
+
+void StrategiesWindow::cancel() {
+    if (!running()) return;
+    m_run->cancel = true;
+    // The workers stop before their next season: a moment.
+    finish();
+}
+
+bool StrategiesWindow::waitUntilDone(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (running() && clock.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_run && m_run->finished.load()) poll();
+    }
+    return !running();
+}
+
+QString StrategiesWindow::statusText() const { return m_status->text(); }
+
+void StrategiesWindow::updateStatus() {
+    if (!m_run) return m_status->setText("No sweep yet.");
+    const std::uint64_t done = running() ? m_run->done.load() : m_results.rows.size();
+    const std::uint64_t seasons = running() ? m_run->seasons.load() : m_run->summary.seasons;
+    const double seconds = running() ? m_clock.elapsed() / 1000.0 : m_run->seconds;
+    const double rate = seconds > 0 ? seasons / seconds : 0.0;
+    m_progress->setValue(static_cast<int>(std::min<std::uint64_t>(done, m_progress->maximum())));
+    const QString perSecond = QString("%1 seasons per second").arg(std::llround(rate));
+    if (running()) {
+        const double left = m_run->total * static_cast<double>(m_run->years) - static_cast<double>(seasons);
+        m_status->setText(QString("Running: %1 of %2 combinations, %3, %4 left")
+                              .arg(done)
+                              .arg(m_run->total)
+                              .arg(perSecond, rate > 0 ? duration(std::max(0.0, left) / rate) : QString("-")));
+    } else if (m_run->summary.cancelled || m_results.rows.size() < m_results.total) {
+        m_status->setText(QString("Cancelled: %1 of %2 combinations finished and kept (%3 seasons in %4 s).")
+                              .arg(m_results.rows.size())
+                              .arg(m_results.total)
+                              .arg(seasons)
+                              .arg(seconds, 0, 'f', 1));
+    } else {
+        m_status->setText(QString("Done: %1 combinations, %2 seasons in %3 s, %4.")
+                              .arg(m_results.rows.size())
+                              .arg(seasons)
+                              .arg(seconds, 0, 'f', 1)
+                              .arg(perSecond));
+    }
+}
+
+void StrategiesWindow::resultsChanged() {
+    const auto& vars = m_results.settings.variations;
+    const QVariant keep = m_plotColumn->currentData();
+    m_plotColumn->blockSignals(true);
+    m_plotColumn->clear();
+    for (int column : plottableColumns(m_results.settings))
+        if (column < m_results.labels.size()) m_plotColumn->addItem(m_results.labels[column], column);
+    m_plotColumn->setCurrentIndex(std::max(0, m_plotColumn->findData(keep)));
+    m_plotColumn->blockSignals(false);
+    m_third->blockSignals(true);
+    m_third->clear();
+    if (vars.size() >= 3)
+        for (const auto& v : vars[2].values) m_third->addItem(qs(v.text));
+    m_third->blockSignals(false);
+    const bool third = vars.size() >= 3;
+    m_third->setVisible(third);
+    m_thirdLabel->setVisible(third);
+    if (third) m_thirdLabel->setText(QString("&at %1:").arg(m_results.labels.value(3)));
+    refreshButtons();
+    m_canvas->update();
+}
+
+void StrategiesWindow::refreshButtons() {
+    const bool have = !m_results.rows.empty() || (m_run && !running());
+    m_newSweep->setEnabled(!running());
+    m_export->setEnabled(have && !running());
+    m_savePlot->setEnabled(have);
+    m_copy->setEnabled(have);
+    m_use->setEnabled(!m_results.rows.empty() && !running());
+}
+
+PlotChoice StrategiesWindow::plotChoice() const {
+    PlotChoice c;
+    c.column = m_plotColumn->currentData().isValid() ? m_plotColumn->currentData().toInt() : 0;
+    c.thirdValue = std::max(0, m_third->currentIndex());
+    return c;
+}
+
+void StrategiesWindow::setPlotColumn(int column) {
+    m_plotColumn->setCurrentIndex(std::max(0, m_plotColumn->findData(column)));
+}
+
+void StrategiesWindow::setThirdValue(int valueIndex) { m_third->setCurrentIndex(valueIndex); }
+
+QImage StrategiesWindow::plotImage() const { return renderSweepPlot(m_results, plotChoice(), m_canvas->size(), m_canvas->font()); }
+
+void StrategiesWindow::exportCsv() {
+    if (running()) return;
+    const auto path = m_prompts.chooseFile(this, FileKind::DayRecords, inDocumentFolder(m_s, "sweep.csv"));
+    if (!path) return;
+    QString error;
+    if (!writeTextFile(*path, m_results.csv(), error)) m_prompts.message(this, error, kCaption, MessageIcon::Warning);
+}
+
+void StrategiesWindow::savePlotAs() {
+    const auto path = m_prompts.chooseFile(this, FileKind::Figure, inDocumentFolder(m_s, "sweep.png"));
+    if (!path) return;
+    QString error;
+    if (!writeSweepPlot(*path, m_results, plotChoice(), m_canvas->size(), m_canvas->font(), error))
+        m_prompts.message(this, error, kCaption, MessageIcon::Warning);
+}
+
+void StrategiesWindow::copy() {
+    auto* data = new QMimeData;
+    data->setImageData(plotImage());
+    data->setText(qs(m_results.csv()));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void StrategiesWindow::useThisStrategy() {
+    const sweep::Row* row = m_model->rowAt(m_table->currentIndex().row());
+    if (!row) return m_prompts.message(this, "Choose a row of the table first.", kCaption, MessageIcon::Information);
+    if (m_s.seasonInProgress && !m_s.seasonFinished)
+        return m_prompts.message(this, "A strategy can be used between seasons only: finish the season first.",
+                                 kCaption, MessageIcon::Information);
+    // The row's values, as a sweep of one combination: the same checks as a sweep's start.
+    sweep::Settings one = m_results.settings;
+    QStringList applied;
+    for (std::size_t i = 0; i < one.variations.size(); ++i) {
+        one.variations[i].values = {row->values[i]};
+        applied << qs(one.variations[i].name + " = " + row->values[i].text);
+    }
+    if (const std::string problem = sweep::checkSweep(m_s, one); !problem.empty())
+        return m_prompts.message(this, qs(problem), kCaption, MessageIcon::Warning);
+    sweep::applyCombination(m_s, one.variations, 0);
+    m_s.scenarioModified = 1;  // the save question now protects the scenario as it was
+    UserInterface& u = ui(m_s);
+    u.refreshViewMenu(m_s);
+    u.refreshMenuState(m_s);
+    u.repaint(m_s);
+    m_status->setText("The scenario now uses " + applied.join(", ") + ".");
+}
+
+bool StrategiesWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        m_active = true;
+        m_s.helpContext = cmd::CompareStrategies;
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        if (m_active) m_s.helpContext = m_s.baseHelpContext;
+        m_active = false;
+    }
+    return QWidget::event(e);
+}
+
+void StrategiesWindow::closeEvent(QCloseEvent* e) {
+    cancel();  // the finished rows stay for the next time it opens
+    if (m_active) m_s.helpContext = m_s.baseHelpContext;
+    m_active = false;
+    QWidget::closeEvent(e);
+}
+
+}  // namespace sporavel::desktop

@@ -1,0 +1,265 @@
+// The season history: the years of the summary records and their CSV table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/season.h"
+#include "model/defaults.h"
+#include "model/scenario.h"
+#include "report/history.h"
+#include "storage/season_file.h"
+#include "support/test_support.h"
+
+namespace sporavel {
+namespace {
+
+using report::HistoryCsv;
+using report::SeasonEnd;
+using report::SeasonHistory;
+using sporavel::testing::DefaultScenarioTest;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The fields of a CSV line; a quoted field loses its quotes.
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                out.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                out.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+// A real field read back; it must be the whole field.
+double real(const std::string& field) {
+    char* end = nullptr;
+    const double v = std::strtod(field.c_str(), &end);
+    EXPECT_TRUE(!field.empty() && *end == '\0') << "not a number: '" << field << "'";
+    return v;
+}
+
+// Runs the current season to its end, or starts the next one and runs it.
+void runOneSeason(Scenario& s) {
+    if (!(s.seasonInProgress && !s.seasonFinished)) runContinue(s);
+    s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
+    runSeasonStep(s);
+}
+
+void runToDay(Scenario& s, int day) {
+    if (!(s.seasonInProgress && !s.seasonFinished)) runContinue(s);
+    s.targetDay = static_cast<std::int16_t>(day);
+    runSeasonStep(s);
+}
+
+using History = DefaultScenarioTest;
+
+// Five seasons of Benzimidazole alone: resistance takes over and the fifth
+// season's epidemic gets out of control, which leaves year 5 a gap.
+TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndAGapForTheSeasonOutOfControl) {
+    selectFungicides(s, 3, 0);
+    struct SeasonEndState {
+        int year;
+        double loss, lesions, profit, resistance;
+    };
+    std::vector<SeasonEndState> ends;
+    for (int n = 0; n < 5 && !s.cannotContinue; ++n) {
+        runOneSeason(s);
+        ends.push_back({s.year, s.damage.lossPercent, s.totalLesions, s.profit, s.fungicides[3].resistancePercent});
+    }
+    ASSERT_EQ(ends.size(), 5u);
+    ASSERT_EQ(s.cannotContinue, 1) << "the fifth season should get out of control";
+    ASSERT_EQ(s.summaries.size(), 5u);
+
+    const std::string csv = HistoryCsv(s);
+    const auto rows = lines(csv);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0],
+              "year,season,loss_percent,lesions,profit,fungicide_1,resistance_1,fungicide_2,resistance_2,"
+              "fungicide_3,resistance_3,fungicide_4,resistance_4");
+    for (int y = 1; y <= 4; ++y) {
+        SCOPED_TRACE("year " + std::to_string(y));
+        const SummaryRecord& r = s.summaries[static_cast<std::size_t>(5 - y)];  // newest first
+        const SeasonEndState& e = ends[static_cast<std::size_t>(y - 1)];
+        const auto f = fields(rows[static_cast<std::size_t>(y)]);
+        ASSERT_EQ(f.size(), 13u);
+        EXPECT_EQ(f[0], std::to_string(y));
+        EXPECT_EQ(r.year, y);
+        EXPECT_EQ(f[1], "ended");
+        // Exactly the summary's numbers, which are the season end's.
+        EXPECT_EQ(real(f[2]), r.lossPercent);
+        EXPECT_EQ(real(f[3]), r.lesions);
+        EXPECT_EQ(real(f[4]), r.profit);
+        EXPECT_EQ(f[5], "Benzimidazole");
+        EXPECT_EQ(real(f[6]), r.resistancePercent[0]);
+        EXPECT_EQ(r.lossPercent, e.loss);
+        EXPECT_EQ(r.lesions, e.lesions);
+        EXPECT_EQ(r.profit, e.profit);
+        EXPECT_EQ(r.resistancePercent[0], e.resistance);
+        for (std::size_t i = 7; i < f.size(); ++i) EXPECT_EQ(f[i], "") << "field " << i;
+    }
+    EXPECT_EQ(rows[5], "5,not_ended,,,,,,,,,,,");
+    // Resistance rose season after season.
+    for (int y = 2; y <= 4; ++y) EXPECT_GT(ends[y - 1].resistance, ends[y - 2].resistance);
+
+    const auto history = SeasonHistory(s);
+    ASSERT_EQ(history.size(), 5u);
+    EXPECT_TRUE(history[4].gap());
+    EXPECT_EQ(history[4].end, SeasonEnd::NotEnded);
+    EXPECT_EQ(history[4].year, 5);
+    ASSERT_FALSE(history[0].gap());
+    ASSERT_EQ(history[0].values->resistance.size(), 1u);
+
+    // The same history from the saved season file of that scenario.
+    const auto bytes = storage::EncodeSeason(s);
+    Scenario loaded;
+    resetToBuiltInDefaults(loaded);
+    ASSERT_EQ(storage::DecodeSeason(loaded, bytes.data(), bytes.size()), storage::DecodeResult::Ok);
+    EXPECT_EQ(HistoryCsv(loaded), csv);
+}
+
+// Sixteen subpopulations track all four fungicides, each in its own pair of
+// columns: names lose their outer blanks, and a name with a comma or a quote
+// is quoted; a fungicide without a name keeps its column.
+TEST_F(History, TrackedFungicidesKeepTheirColumnsAndTheirNamesAreTrimmedAndQuoted) {
+    struct Name {
+        std::string given, trimmed, written;
+    };
+    const std::vector<Name> names = {
+        {"  Copper  ", "Copper", "Copper"},
+        {"Mix, strong", "Mix, strong", "\"Mix, strong\""},
+        {"", "", ""},
+        {"say \"no\"", "say \"no\"", "\"say \"\"no\"\"\""},
+    };
+    for (int f = 1; f <= 4; ++f) setName(s.fungicides[f].name, names[f - 1].given);
+    s.subpopulationMode = 1;
+    selectFungicides(s, 2, 4);
+    runOneSeason(s);
+    ASSERT_FALSE(s.cannotContinue);
+
+    const auto rows = lines(HistoryCsv(s));
+    ASSERT_EQ(rows.size(), 2u);
+    const auto f = fields(rows[1]);
+    ASSERT_EQ(f.size(), 13u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("fungicide " + std::to_string(i + 1));
+        EXPECT_EQ(f[5 + 2 * i], names[i].trimmed);
+        EXPECT_EQ(real(f[6 + 2 * i]), s.fungicides[i + 1].resistancePercent);
+        EXPECT_NE(rows[1].find("," + names[i].written + ","), std::string::npos) << names[i].written;
+    }
+
+    const auto history = SeasonHistory(s);
+    ASSERT_EQ(history.size(), 1u);
+    ASSERT_EQ(history[0].values->resistance.size(), 4u);
+    EXPECT_EQ(history[0].values->resistance[0].name, "Copper");
+    EXPECT_EQ(history[0].values->resistance[2].name, "");
+}
+
+// Which summary records are years, and of which kind.
+TEST(HistoryYears, FollowTheSeasonsOfTheScenario) {
+    struct Case {
+        const char* name;
+        std::function<void(Scenario&, sporavel::testing::RecordingUi&)> steps;
+        std::vector<std::pair<int, SeasonEnd>> years;
+    };
+    const std::vector<Case> cases = {
+        {"a new scenario", [](Scenario&, auto&) {}, {}},
+        {"the first season running", [](Scenario& s, auto&) { runToDay(s, 30); }, {{1, SeasonEnd::InProgress}}},
+        {"the third season running",
+         [](Scenario& s, auto&) {
+             selectFungicides(s, 1, 3);  // the mixture keeps the disease in check
+             runOneSeason(s);
+             runOneSeason(s);
+             runToDay(s, 10);
+         },
+         {{1, SeasonEnd::Normal}, {2, SeasonEnd::Normal}, {3, SeasonEnd::InProgress}}},
+        {"values changed between seasons",
+         [](Scenario& s, auto& ui) {
+             runOneSeason(s);
+             ui.changeBetweenSeasons = true;
+             runContinue(s);
+         },
+         {{1, SeasonEnd::Normal}}},
+        {"a first season that could not start (profile too short)",
+         [](Scenario& s, auto&) {
+             s.seasonLength = 200;
+             runContinue(s);
+         },
+         {}},
+        {"the second season out of control (no sprays)",
+         [](Scenario& s, auto&) {
+             runOneSeason(s);
+             runOneSeason(s);
+             EXPECT_TRUE(s.cannotContinue);
+         },
+         {{1, SeasonEnd::Normal}, {2, SeasonEnd::NotEnded}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s;
+        sporavel::testing::RecordingUi ui;
+        s.ui = &ui;
+        resetToBuiltInDefaults(s);
+        c.steps(s, ui);
+        const auto history = SeasonHistory(s);
+        std::vector<std::pair<int, SeasonEnd>> years;
+        for (const auto& y : history) {
+            years.emplace_back(y.year, y.end);
+            EXPECT_EQ(y.gap(), y.end != SeasonEnd::Normal);
+        }
+        EXPECT_EQ(years, c.years);
+        EXPECT_EQ(lines(HistoryCsv(s)).size(), 1 + c.years.size());
+    }
+}
+
+// Summary records written by another program may leave a year unfilled in
+// the middle: it is a gap numbered after the year before it.
+TEST(HistoryYears, AnUnfilledOlderRecordIsAGapBetweenItsNeighbours) {
+    Scenario s;
+    resetToBuiltInDefaults(s);
+    s.summaries.clear();
+    SummaryRecord filled;
+    filled.lossPercent = 12.5;
+    filled.lesions = 31234567.5;
+    filled.profit = -40.25;
+    setName(filled.fungicideNames[0], "Dithiocarbamate");
+    filled.resistancePercent[0] = 1e-4;
+    for (int year : {3, 0, 1}) {  // newest first: year 3, an unfilled record, year 1
+        SummaryRecord r = year ? filled : SummaryRecord{};
+        r.year = static_cast<std::int16_t>(year);
+        s.summaries.push_back(r);
+    }
+    s.year = 3;
+    EXPECT_EQ(HistoryCsv(s),
+              std::string(report::kHistoryCsvHeader) +
+                  "1,ended,12.5,31234567.5,-40.25,Dithiocarbamate,1e-04,,,,,,\n"
+                  "2,not_ended,,,,,,,,,,,\n"
+                  "3,ended,12.5,31234567.5,-40.25,Dithiocarbamate,1e-04,,,,,,\n");
+}
+
+}  // namespace
+}  // namespace sporavel

@@ -1,0 +1,89 @@
+#!/bin/bash
+# The strategies window driven with real key presses on an X server:
+# Analysis > Compare Strategies opens the set-up, the keyboard picks the
+# dose of Dithiocarbamate (0.5, 1) and the latent period (8, 10, 12) over
+# three seasons, Start runs the sweep, and Export CSV writes it through the
+# file dialog. The file must equal `sporavel-batch --sweep-csv` of the same sweep.
+# Usage: strategies_e2e_test.sh SPORAVEL SPORAVEL_BATCH
+# Exit status 77 (skipped) when xvfb-run or xdotool is missing.
+set -euo pipefail
+sporavel=$(realpath "$1")
+batch=$(realpath "$2")
+for tool in xvfb-run xdotool xauth; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir -m 700 runtime
+export XDG_RUNTIME_DIR="$work/runtime"
+export SPORAVEL_E2E_LOG="$work/keys.log"
+export WORK="$work"
+
+cat > drive.sh <<'DRIVE'
+set -euo pipefail
+log() { echo "$*" >> "$SPORAVEL_E2E_LOG"; }
+# Waits for a visible window whose title matches, and gives it the keyboard.
+focus() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || { log "no window named $1"; return 1; }
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  sleep 0.3
+}
+keys() { xdotool key --delay 120 "$@"; sleep 0.6; }
+typed() { xdotool type --delay 60 "$1"; sleep 0.4; }
+
+"$SPORAVEL" --no-about > sporavel.out 2>&1 &
+pid=$!
+focus "^Sporavel"
+log "main window shown"
+keys alt+a s                 # Analysis > Compare Strategies...
+focus "Compare Strategies - Set Up"
+log "set-up shown"
+# Parameter 1 starts on the dose of the first sprayed fungicide (Dithiocarbamate).
+keys Tab ctrl+a
+typed "0.5, 1"
+keys Tab                     # Parameter 2: found by typing its name
+typed "Latent"
+keys Tab ctrl+a
+typed "8 to 12 in 3 steps"
+keys alt+s ctrl+a            # Seasons per combination
+typed "3"
+keys Return                  # Start
+focus "^Compare Strategies$"
+for _ in $(seq 1 60); do
+  # Export CSV is enabled once the sweep is done; Alt+X does nothing before.
+  keys alt+x
+  if xdotool search --onlyvisible --name "Export" >/dev/null 2>&1; then break; fi
+done
+focus "Export"
+log "export dialog shown"
+keys ctrl+a
+typed "$WORK/window.csv"
+keys Return
+for _ in $(seq 1 50); do [ -s "$WORK/window.csv" ] && break; sleep 0.1; done
+log "exported"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+DRIVE
+
+status=0
+SPORAVEL="$sporavel" timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' bash drive.sh || status=$?
+cat keys.log 2>/dev/null || true
+if [ "$status" -ne 0 ] || [ ! -s window.csv ]; then
+  echo "the key presses did not get through (status $status)"; cat sporavel.out 2>/dev/null || true; exit 1
+fi
+
+"$batch" --years 3 --vary "dose1=0.5,1" --vary "latentPeriod=8 to 12 in 3 steps" --until 1:50 \
+  --sweep-csv batch.csv > /dev/null
+if ! cmp window.csv batch.csv; then
+  diff window.csv batch.csv || true
+  echo "the exported CSV differs from sporavel-batch --sweep-csv"; exit 1
+fi
+echo "1 passed, 0 failed"
