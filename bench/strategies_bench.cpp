@@ -1,6 +1,6 @@
 // The Compare Strategies window against the batch runner: the same
 // 1,000-combination x 10-season sweep (100 doses of Benzimidazole x 10 latent
-// periods) run by `sporavel-batch --vary` and from the window, each reporting
+// periods, Benzimidazole mixed with Dithiocarbamate) run by `sporavel-batch --vary` and from the window, each reporting
 // seasons per second of wall time and per second of CPU time (the machine
 // may be shared: the CPU figures say what each run itself used), and the
 // window's full repaint time while its sweep runs.
@@ -41,11 +41,13 @@ sweep::Settings settings() {
     sweep::Settings s;
     s.years = kYears;
     s.jobs = 0;
-    s.variations.resize(2);
+    s.variations.resize(3);
     s.variations[0].name = "dose3";
     sweep::parseValues("dose3", kDoses, s.variations[0].values);
     s.variations[1].name = "latentPeriod";
     sweep::parseValues("latentPeriod", kLatent, s.variations[1].values);
+    s.variations[2].name = "select";  // Benzimidazole mixed with Dithiocarbamate: every season runs
+    sweep::parseValues("select", "3/1", s.variations[2].values);
     return s;
 }
 
@@ -61,15 +63,16 @@ double childrenCpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
-// Seasons in a sweep CSV: the sum of its years_run column (the fourth).
+// Seasons in a sweep CSV: the sum of its years_run column.
 double seasonsIn(const std::string& path) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
+    const auto commas = std::count(line.begin(), line.begin() + static_cast<long>(line.find("years_run")), ',');
     double seasons = 0;
     while (std::getline(in, line)) {
         std::size_t at = 0;
-        for (int k = 0; k < 3; ++k) at = line.find(',', at) + 1;
+        for (long k = 0; k < commas; ++k) at = line.find(',', at) + 1;
         seasons += std::stod(line.substr(at));
     }
     return seasons;
@@ -89,7 +92,7 @@ void BM_BatchRunner(benchmark::State& state) {
     const std::string batch = program ? program : SPORAVEL_BATCH_DEFAULT;
     const std::string out = "/tmp/strategies_bench_" + std::to_string(getpid()) + ".csv";
     const std::string command = batch + " --years " + std::to_string(kYears) + " --vary 'dose3=" + kDoses +
-                                "' --vary 'latentPeriod=" + kLatent + "' --jobs " +
+                                "' --vary 'latentPeriod=" + kLatent + "' --vary select=3/1 --jobs " +
                                 std::to_string(std::max(1u, std::thread::hardware_concurrency())) +
                                 " --sweep-csv " + out + " > /dev/null";
     double seasons = 0, wall = 0, cpu = 0;
@@ -125,7 +128,8 @@ void BM_Window(benchmark::State& state) {
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
         while (window.running()) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            // Waits for events as the program's event loop does (the window's timer wakes it).
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             // A full repaint of the window now and then, as an expose would ask.
             if (sinceRepaint.elapsed() >= 200) {
                 QElapsedTimer paint;
@@ -137,7 +141,6 @@ void BM_Window(benchmark::State& state) {
                 ++paints;
                 sinceRepaint.restart();
             }
-            window.waitUntilDone(10);
         }
         wall += clock.nsecsElapsed() / 1e9;
         cpu += processCpuSeconds() - cpu0;

@@ -10,6 +10,7 @@
 
 #include "model/lists.h"
 #include "model/scenario.h"
+#include "storage/season_file.h"
 #include "ui/chart/chart.h"
 
 namespace sporavel::desktop {
@@ -31,7 +32,9 @@ std::optional<Comparison> loadComparison(const QString& path, QString& message) 
         if (message.isEmpty()) message = QString("Cannot open file %1").arg(path);
         return std::nullopt;
     }
-    return Comparison{std::move(other), QFileInfo(path).fileName()};
+    // Named as the window titles name documents, like the open season beside it.
+    const std::string name = storage::DocumentNameOf(QFileInfo(path).fileName().toStdString());
+    return Comparison{std::move(other), QString::fromStdString(name)};
 }
 
 void paintComparisonCurves(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v) {

@@ -33,9 +33,25 @@ QMessageBox::Icon boxIcon(MessageIcon icon) {
 QString defaultExtension(FileKind kind) {
     switch (kind) {
         case FileKind::LogFile: return ".TXT";
-        case FileKind::Figure: return ".png";
-        case FileKind::DayRecords: return ".csv";
+        case FileKind::Figure:
+        case FileKind::HistoryFigure:
+        case FileKind::SweepPlot: return ".png";
+        case FileKind::DayRecords:
+        case FileKind::HistoryCsv:
+        case FileKind::SweepCsv: return ".csv";
         default: return ".SSN";
+    }
+}
+
+QString figureDialogTitle(FileKind kind) {
+    switch (kind) {
+        case FileKind::Figure: return "Save Chart As";
+        case FileKind::DayRecords: return "Export Day Records";
+        case FileKind::HistoryFigure: return "Save History As";
+        case FileKind::HistoryCsv: return "Export History";
+        case FileKind::SweepPlot: return "Save Plot As";
+        case FileKind::SweepCsv: return "Export Sweep";
+        default: return QString();
     }
 }
 
@@ -206,23 +222,28 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
         if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
     }
     dialog.setDirectory(folder);
-    // The side bar: the user's own folders, and the examples.
+    // The side bar: the user's own folders, and the examples for Open.
     QList<QUrl> places;
     for (const QString& place : {QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
                                  QDir::currentPath()}) {
         const QUrl url = QUrl::fromLocalFile(place);
         if (QFileInfo(place).isDir() && !places.contains(url)) places.append(url);
     }
-    const QString examples = examplesFolder();
+    // The examples are offered for opening only: nothing is saved into them.
+    const QString examples = kind == FileKind::OpenSeason ? examplesFolder() : QString();
     if (!examples.isEmpty()) places.append(QUrl::fromLocalFile(examples));
     dialog.setSidebarUrls(places);
     if (!examples.isEmpty()) nameSidebarEntry(dialog, QUrl::fromLocalFile(examples), "Examples");
     switch (kind) {
         case FileKind::LogFile: dialog.setNameFilters({"Log files (*.TXT *.txt)", "All files (*)"}); break;
         case FileKind::Figure:
+        case FileKind::HistoryFigure:
+        case FileKind::SweepPlot:
             dialog.setNameFilters({"Figures (*.png *.svg *.PNG *.SVG)", "All files (*)"});
             break;
-        case FileKind::DayRecords: dialog.setNameFilters({"CSV files (*.csv *.CSV)", "All files (*)"}); break;
+        case FileKind::DayRecords:
+        case FileKind::HistoryCsv:
+        case FileKind::SweepCsv: dialog.setNameFilters({"CSV files (*.csv *.CSV)", "All files (*)"}); break;
         default: dialog.setNameFilters({"Saved season files (*.SSN *.ssn)", "All files (*)"}); break;
     }
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -242,7 +263,11 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
             break;
         case FileKind::Figure:
         case FileKind::DayRecords:
-            dialog.setWindowTitle(kind == FileKind::Figure ? "Save Chart As" : "Export Day Records");
+        case FileKind::HistoryFigure:
+        case FileKind::HistoryCsv:
+        case FileKind::SweepPlot:
+        case FileKind::SweepCsv:
+            dialog.setWindowTitle(figureDialogTitle(kind));
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.selectFile(proposedFileName(name, kind));
             break;

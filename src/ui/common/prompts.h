@@ -18,7 +18,20 @@ struct Scenario;
 
 namespace sporavel::desktop {
 
-enum class FileKind { OpenSeason, SaveSeason, LogFile, Figure, DayRecords };
+// The file dialogs: a saved season to open or save, the report, and the
+// figures (PNG or SVG) and tables (CSV) of the chart, the season history and
+// the strategy comparison.
+enum class FileKind {
+    OpenSeason,
+    SaveSeason,
+    LogFile,
+    Figure,
+    DayRecords,
+    HistoryFigure,
+    HistoryCsv,
+    SweepPlot,
+    SweepCsv,
+};
 
 class Prompts {
 public:

@@ -143,13 +143,20 @@ public:
         }
         // A column of radios widens to its longest name, so that no name is
         // cut; the texts keep their left edge and the buttons stay in line.
+        // Where the left column needs more room, the right column moves
+        // right (the dialog grows with it when it is shown).
+        const int rightColumn = toPixels(120, 0, 0, 0).x();
         for (int column = 0; column < 2; ++column) {
             std::vector<QRadioButton*> radios{radio(column == 0 ? 292 : 293)};
             for (int i = 0; i < 4; ++i) radios.push_back(radio(kFirstRadio + 4 * column + i));
             int width = radios.front()->width();
             for (QRadioButton* r : radios) width = std::max(width, r->sizeHint().width());
-            width = std::min(width, toPixels(column == 0 ? 88 : 86, 0, 0, 0).x());
             for (QRadioButton* r : radios) r->resize(width, r->height());
+            if (column == 1) continue;
+            const int room = rightColumn - toPixels(4, 0, 0, 0).x() - radios.front()->x();
+            if (width <= room) continue;
+            for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w->x() >= rightColumn && w->y() < toPixels(0, 92, 0, 0).y()) w->move(w->x() + width - room, w->y());
         }
         m_working = s.curveColours;
 

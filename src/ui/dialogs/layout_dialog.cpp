@@ -308,6 +308,15 @@ void LayoutDialog::fitControls() {
             if (label->x() < field.right() + gap) label->move(field.right() + gap, label->y());
         }
     }
+    // A select control shows its longest item whole.
+    for (SelectControl* select : findChildren<SelectControl*>(Qt::FindDirectChildrenOnly)) {
+        int longest = 0;
+        QString item;
+        for (int i = 0; select->itemText(i, item); ++i)
+            longest = std::max(longest, select->fontMetrics().horizontalAdvance(item));
+        const int needed = 20 + longest + 8;  // the picture, the inverted strip's margins
+        if (select->width() < needed) select->resize(needed, select->height());
+    }
     int shift = 0;
     for (QLabel* label : labels) {
         const int hint = label->sizeHint().width();

@@ -651,7 +651,7 @@ void HistoryWindow::showContextMenu(QPoint globalPos) {
 void HistoryWindow::copyImage() { QGuiApplication::clipboard()->setImage(image()); }
 
 void HistoryWindow::saveImageAs() {
-    const auto path = m_prompts.chooseFile(this, FileKind::Figure, proposedName(m_s, ".png"));
+    const auto path = m_prompts.chooseFile(this, FileKind::HistoryFigure, proposedName(m_s, ".png"));
     if (!path) return;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -661,7 +661,7 @@ void HistoryWindow::saveImageAs() {
 }
 
 void HistoryWindow::exportCsv() {
-    const auto path = m_prompts.chooseFile(this, FileKind::DayRecords, proposedName(m_s, ".csv"));
+    const auto path = m_prompts.chooseFile(this, FileKind::HistoryCsv, proposedName(m_s, ".csv"));
     if (!path) return;
     std::string reason;
     QApplication::setOverrideCursor(Qt::WaitCursor);

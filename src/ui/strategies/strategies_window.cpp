@@ -327,7 +327,7 @@ StrategiesWindow::StrategiesWindow(Scenario& s, Prompts& prompts, AppLink& app, 
     m_progress->setFormat("%v of %m combinations");
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
-    m_cancel = new QPushButton("Cancel");
+    m_cancel = new QPushButton("&Cancel");
     m_cancel->setObjectName("cancelSweep");
     m_cancel->setEnabled(false);
     auto* top = new QHBoxLayout;
@@ -528,10 +528,8 @@ void StrategiesWindow::cancel() {
 bool StrategiesWindow::waitUntilDone(int milliseconds) {
     QElapsedTimer clock;
     clock.start();
-    while (running() && clock.elapsed() < milliseconds) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (m_run && m_run->finished.load()) poll();
-    }
+    // The poll timer wakes the wait at least every tenth of a second.
+    while (running() && clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return !running();
 }
 

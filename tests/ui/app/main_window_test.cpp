@@ -817,9 +817,15 @@ TEST_F(MainWindowTest, TheExamplesAreInTheSideBarAndNeverSavedInto) {
     QTimer::singleShot(400, [&] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
     });
-    run.acceptNext([&](QLineEdit& name) { name.setText(QString()); });  // then the dialog is left to the reject above
+    bool examplesInSaveSideBar = true;
+    run.acceptNext([&](QLineEdit& name) {
+        name.setText(QString());  // then the dialog is left to the reject above
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        examplesInSaveSideBar = dialog && dialog->sidebarUrls().contains(QUrl::fromLocalFile(examples));
+    });
     dialogs.chooseFile(window.get(), FileKind::SaveSeason, examples + "/ALONE.SSN");
     EXPECT_NE(run.folder, examples);
     EXPECT_FALSE(run.folder.isEmpty());
     EXPECT_EQ(run.offered, "ALONE.SSN");
+    EXPECT_FALSE(examplesInSaveSideBar);
 }

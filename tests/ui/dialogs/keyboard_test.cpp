@@ -518,7 +518,8 @@ TEST_F(MainWindowTest, PaddedNamesAreShownWithoutTheirBlanks) {
 // --- Nothing covers or cuts a text ----------------------------------------------------------
 
 TEST_F(MainWindowTest, FieldsAndTextsStandApartAndWhole) {
-    setName(s.fungicides[1].name, "Dithiocarbamate");
+    setName(s.fungicides[1].name, "Kupfer Gr\xFCn Spezial!");  // twenty characters
+    setName(s.fungicides[2].name, "Dicarboximide       ");     // padded as a saved file may hold it
     s.fixedCosts = 1234.5;  // "1234.50": seven characters, right-aligned
     s.maximumRevenue = 9999.99;
     for (int command : {108, 109, 110, 111, 112, 113, 117, 119, 120, 121, 135}) {

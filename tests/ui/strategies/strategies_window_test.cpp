@@ -264,6 +264,33 @@ TEST_F(StrategiesTest, DoseMapCellsCarryTheColoursOfTheirValues) {
     EXPECT_NE(readFile(path("map.svg")).find("<svg"), std::string::npos);
 }
 
+TEST_F(StrategiesTest, OneVariedParameterIsALineThroughItsValues) {
+    sweep::Settings settings;
+    settings.years = 3;
+    settings.variations.resize(1);
+    settings.variations[0].name = "latentPeriod";
+    ASSERT_EQ(sweep::parseValues("latentPeriod", "6 to 12 in 4 steps", settings.variations[0].values), "");
+    ASSERT_TRUE(strategies->start(settings));
+    ASSERT_TRUE(strategies->waitUntilDone(60000));
+    ASSERT_EQ(strategies->results().rows.size(), 4u);
+    EXPECT_FALSE(doseMapGeometry(strategies->results(), strategies->plotChoice(), QSize(600, 400), QFont()));
+    const QImage image = strategies->plotImage();
+    const QColor line(33, 102, 172);
+    // The line's points stand in four columns, left to right.
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) == line) {
+                if (columns.empty() || x - columns.back() > 20) columns.push_back(x);
+                break;
+            }
+    EXPECT_GE(columns.size(), 1u);
+    int solid = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) solid += image.pixelColor(x, y) == line;
+    EXPECT_GT(solid, 100) << "no line drawn";
+}
+
 TEST_F(StrategiesTest, CancelStopsALongSweepAtOnceAndKeepsAConsistentTable) {
     sweep::Settings settings;
     settings.years = 300;
@@ -379,6 +406,33 @@ TEST_F(StrategiesTest, CommandLineIsOfferedForASavedScenarioAndGivesTheSameCsv) 
                                 line.mid(QString("sporavel-batch").size()).toStdString() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(readFile(path("sweep.csv")), strategies->results().csv());
+}
+
+TEST_F(StrategiesTest, MenuItemOpensTheSetUpBetweenSeasonsAndF1ShowsItsHelp) {
+    ASSERT_TRUE(window->action(cmd::CompareStrategies));
+    EXPECT_EQ(itemText(cmd::CompareStrategies), "Compare &Strategies...");
+    EXPECT_TRUE(enabled(cmd::CompareStrategies));
+    EXPECT_TRUE(desktop::HelpWindow::hasTopic(cmd::CompareStrategies));
+    command(cmd::Run);
+    EXPECT_FALSE(enabled(cmd::CompareStrategies));  // a season is running
+    command(cmd::CompareStrategies);
+    EXPECT_EQ(window->strategiesWindow(), nullptr);
+    command(cmd::ToEnd);
+    EXPECT_TRUE(enabled(cmd::CompareStrategies));
+
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<StrategySetupDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = true;
+        QTest::keyClick(dialog, Qt::Key_F1);
+        dialog->reject();
+    });
+    command(cmd::CompareStrategies);
+    EXPECT_TRUE(shown);
+    ASSERT_TRUE(window->strategiesWindow());
+    ASSERT_TRUE(window->helpWindow());
+    EXPECT_EQ(window->helpWindow()->topic(), cmd::CompareStrategies);
 }
 
 }  // namespace
