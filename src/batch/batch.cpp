@@ -296,7 +296,7 @@ std::string seasonLine(const Scenario& s) {
         line += ", resistant:";
         for (std::size_t i = 0; i < tracked.size(); ++i) {
             const auto& f = s.fungicides[tracked[i]];
-            line += (i ? ", " : " ") + nameString(f.name) + " " + fixed(f.resistancePercent, 4) + " %";
+            line += (i ? ", " : " ") + displayName(f.name) + " " + fixed(f.resistancePercent, 4) + " %";
         }
     }
     return line;

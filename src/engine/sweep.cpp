@@ -191,8 +191,8 @@ bool parseWhole(std::string_view text, int& v) {
 }
 
 std::string fungicideName(const Scenario& s, int n) {
-    std::string name = nameString(s.fungicides[n].name);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
+    // As text (the saved name's code page turned into UTF-8), without its padding.
+    const std::string name = displayName(s.fungicides[n].name);
     return name.empty() ? "Fungicide " + std::to_string(n) : name;
 }
 
@@ -445,6 +445,9 @@ bool runCombination(const Scenario& base, const Settings& o, std::uint64_t index
                     std::uint64_t total, Counters& counters, Row& row) {
     Scenario s = base;
     s.ui = nullptr;
+    // No combination writes the report of the scenario it was copied from:
+    // every worker would write the same file at once.
+    s.log = LogState{};
     applyCombination(s, o.variations, index);
     Outcome& r = row.outcome;
     int season = 0;

@@ -134,51 +134,54 @@ public:
 
 }  // namespace
 
-int exportChart(const StartOptions& options) {
-    auto fail = [](QString reason) {
-        reason.replace('\n', ' ');
-        std::fprintf(stderr, "sporavel: %s\n", qPrintable(reason.simplified()));
-        return 2;
-    };
-    Scenario s;
+namespace {
+
+// One line on standard error for a figure that cannot be made; status 2.
+int exportFailed(QString reason) {
+    reason.replace('\n', ' ');
+    std::fprintf(stderr, "sporavel: %s\n", qPrintable(reason.simplified()));
+    return 2;
+}
+
+// Loads the file named on the command line into `s`, quietly: empty when it
+// loaded, else the reason (the loader's message).
+QString loadForExport(Scenario& s, const QString& file) {
     CapturingUi capture;
     s.ui = &capture;
     resetToBuiltInDefaults(s);
-    const std::string path = options.file.toStdString();
-    if (!storage::LoadSeason(s, path, path))
-        return fail(capture.first.empty() ? QString("cannot open %1").arg(options.file)
-                                          : QString::fromStdString(capture.first));
+    const std::string path = file.toStdString();
+    const bool loaded = storage::LoadSeason(s, path, path);
+    s.ui = nullptr;
+    if (loaded) return QString();
+    return capture.first.empty() ? QString("cannot open %1").arg(file) : QString::fromStdString(capture.first);
+}
+
+}  // namespace
+
+int exportChart(const StartOptions& options) {
+    Scenario s;
+    if (const QString reason = loadForExport(s, options.file); !reason.isEmpty()) return exportFailed(reason);
     // An idle file has no chart: no blank image stands for one.
     if (!s.seasonInProgress)
-        return fail(QString("%1 holds no season in progress or finished: there is no chart to draw").arg(options.file));
+        return exportFailed(
+            QString("%1 holds no season in progress or finished: there is no chart to draw").arg(options.file));
     QString error;
     if (!writeFigure(options.exportChart, s, fittedView(s, options.exportSize), QApplication::font(), error))
-        return fail(error);
+        return exportFailed(error);
     return 0;
 }
 
 int exportHistory(const StartOptions& options) {
-    auto fail = [](QString reason) {
-        reason.replace('\n', ' ');
-        std::fprintf(stderr, "sporavel: %s\n", qPrintable(reason.simplified()));
-        return 2;
-    };
     Scenario s;
-    CapturingUi capture;
-    s.ui = &capture;
-    resetToBuiltInDefaults(s);
-    const std::string path = options.file.toStdString();
-    if (!storage::LoadSeason(s, path, path))
-        return fail(capture.first.empty() ? QString("cannot open %1").arg(options.file)
-                                          : QString::fromStdString(capture.first));
+    if (const QString reason = loadForExport(s, options.file); !reason.isEmpty()) return exportFailed(reason);
     const HistoryData data = historyData(s);
     // A file without a year's summary has no history: no blank image stands for one.
     if (data.years.empty())
-        return fail(QString("%1 holds no season summaries: there is no history to draw").arg(options.file));
+        return exportFailed(QString("%1 holds no season summaries: there is no history to draw").arg(options.file));
     QString error;
     if (!writeHistory(options.exportHistory, data, fittedHistoryView(data, options.exportSize), QApplication::font(),
                       QString::fromStdString(s.documentName), error))
-        return fail(error);
+        return exportFailed(error);
     return 0;
 }
 

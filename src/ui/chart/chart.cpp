@@ -80,21 +80,20 @@ double lesionDivisorFor(const Scenario& s, int r, double divisor, int from) {
     return divisor;
 }
 
-void paintStretch(QPainter& p, const Scenario& s, const ChartView& v, int first, int last) {
-    if (first < 0) first = 0;
-    last = std::min<int>(last, static_cast<int>(s.dayRecords.size()) - 2);
-    if (last < first) return;
+void paintCurves(QPainter& p, const Scenario& s, const ChartView& v, const std::vector<DayRecord>& records, int first,
+                 int last, double divisor, Qt::PenStyle style) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     std::array<QPen, kCurveCount> pens;
     const int width = curvePenWidth(v.screen);
-    for (int k = 0; k < kCurveCount; ++k) pens[k] = QPen(curveColour(s, k), width, Qt::SolidLine, Qt::FlatCap);
+    for (int k = 0; k < kCurveCount; ++k) {
+        pens[k] = QPen(curveColour(s, k), width, style, Qt::FlatCap);
+        if (style == Qt::CustomDashLine) pens[k].setDashPattern({3.0, 3.0});
+    }
     const auto& vis = s.curveVisible;
-    // The divisor in force before the stretch, as the full paint grows it.
-    double divisor = first > 0 ? lesionDivisorFor(s, first - 1) : 1.0;
     for (int r = first; r <= last; ++r) {
-        const DayRecord& A = s.dayRecords[r];
-        const DayRecord& B = s.dayRecords[r + 1];
+        const DayRecord& A = records[r];
+        const DayRecord& B = records[r + 1];
         for (int j = 0; j < 4; ++j) {
             if (vis[j]) {
                 p.setPen(pens[j]);
@@ -116,6 +115,16 @@ void paintStretch(QPainter& p, const Scenario& s, const ChartView& v, int first,
         }
     }
     p.restore();
+}
+
+void paintStretch(QPainter& p, const Scenario& s, const ChartView& v, int first, int last) {
+
+    if (first < 0) first = 0;
+    last = std::min<int>(last, static_cast<int>(s.dayRecords.size()) - 2);
+    if (last < first) return;
+    // The divisor in force before the stretch, as the full paint grows it.
+    const double divisor = first > 0 ? lesionDivisorFor(s, first - 1) : 1.0;
+    paintCurves(p, s, v, s.dayRecords, first, last, divisor, Qt::SolidLine);
 }
 
 QRect dateLineBand(const ChartView& v) {

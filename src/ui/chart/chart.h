@@ -23,6 +23,7 @@ class QPainter;
 
 namespace sporavel {
 struct Scenario;
+struct DayRecord;
 }
 
 namespace sporavel::desktop {
@@ -65,6 +66,12 @@ void plotSegment(QPainter& p, const ChartView& v, double fromValue, double toVal
 // (with a comparison: its dashed curves behind them and its legend).
 // `font` is the program's font; every text is drawn with it.
 void paintChart(QPainter& p, const Scenario& s, const ChartView& v, const QFont& font);
+// The visible curves of `records` from record first to last + 1, in the
+// scenario's colours, View toggles and residue scales, the lesions at the
+// divisor grown from `divisor`; solid, or dashed (Qt::CustomDashLine) for
+// another season drawn behind the open one.
+void paintCurves(QPainter& p, const Scenario& s, const ChartView& v, const std::vector<DayRecord>& records, int first,
+                 int last, double divisor, Qt::PenStyle style);
 // The curves of days first..last (0-based), as the run step extends them.
 void paintStretch(QPainter& p, const Scenario& s, const ChartView& v, int first, int last);
 // The date line band, white, with "Today is " and the date of day number `day`.

@@ -42,38 +42,8 @@ void paintComparisonCurves(QPainter& p, const Scenario& s, const Comparison& c, 
     const Scenario& o = *c.other.season;
     const int last = std::min<int>(o.currentDay, static_cast<int>(o.dayRecords.size()) - 1) - 1;
     if (last < 0) return;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    std::array<QPen, kCurveCount> pens;
-    const int width = curvePenWidth(v.screen);
-    for (int k = 0; k < kCurveCount; ++k) pens[k] = dashedPen(curveColour(s, k), width);
-    const auto& vis = s.curveVisible;
-    double divisor = 1.0;
-    for (int r = 0; r <= last; ++r) {
-        const DayRecord& A = o.dayRecords[r];
-        const DayRecord& B = o.dayRecords[r + 1];
-        for (int j = 0; j < 4; ++j) {
-            // Residues at the open season's scale: the one the View menu names.
-            if (vis[j]) {
-                p.setPen(pens[j]);
-                plotSegment(p, v, A.residue[j] * s.residueScale[j], B.residue[j] * s.residueScale[j], r);
-            }
-            if (vis[4 + j]) {
-                p.setPen(pens[4 + j]);
-                plotSegment(p, v, A.resistance[j], B.resistance[j], r);
-            }
-        }
-        while (B.lesions / divisor > 100.0 && std::isfinite(divisor * 10.0)) divisor *= 10.0;
-        if (vis[8]) {
-            p.setPen(pens[8]);
-            plotSegment(p, v, A.lesions / divisor, B.lesions / divisor, r);
-        }
-        if (vis[9]) {
-            p.setPen(pens[9]);
-            plotSegment(p, v, A.lossPercent, B.lossPercent, r);
-        }
-    }
-    p.restore();
+    // Residues at the open season's scale: the one the View menu names.
+    paintCurves(p, s, v, o.dayRecords, 0, last, 1.0, Qt::CustomDashLine);
 }
 
 QString currentSeasonName(const Scenario& s) {

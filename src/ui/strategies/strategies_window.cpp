@@ -612,14 +612,14 @@ QImage StrategiesWindow::plotImage() const { return renderSweepPlot(m_results, p
 
 void StrategiesWindow::exportCsv() {
     if (running()) return;
-    const auto path = m_prompts.chooseFile(this, FileKind::DayRecords, inDocumentFolder(m_s, "sweep.csv"));
+    const auto path = m_prompts.chooseFile(this, FileKind::SweepCsv, inDocumentFolder(m_s, "sweep.csv"));
     if (!path) return;
     QString error;
     if (!writeTextFile(*path, m_results.csv(), error)) m_prompts.message(this, error, kCaption, MessageIcon::Warning);
 }
 
 void StrategiesWindow::savePlotAs() {
-    const auto path = m_prompts.chooseFile(this, FileKind::Figure, inDocumentFolder(m_s, "sweep.png"));
+    const auto path = m_prompts.chooseFile(this, FileKind::SweepPlot, inDocumentFolder(m_s, "sweep.png"));
     if (!path) return;
     QString error;
     if (!writeSweepPlot(*path, m_results, plotChoice(), m_canvas->size(), m_canvas->font(), error))

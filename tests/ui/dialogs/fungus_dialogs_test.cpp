@@ -48,8 +48,8 @@ TEST_F(FungusDialogs, LifeCycleShowsAndStoresItsFields) {
         // Too long for its limit: shown and read whole.
         {196, "1.50001e+07", "", 15000100, &lc.lesionLimit},
         {190, "   3", "", 3.0, &lc.overwinteringFactor},
-        {193, "0.5000", " 3.5e1", 35, &lc.spores.dailySurvival},
-        {194, "0.9000", "12abc", 12, &lc.latentLesions.dailySurvival},
+        {193, "0.5000", "3.5e-1", 0.35, &lc.spores.dailySurvival},
+        {194, "0.9000", "0.1abc", 0.1, &lc.latentLesions.dailySurvival},
         {195, "0.9900", "abc", 0, &lc.sporulatingLesions.dailySurvival},
     };
     const int base = s.baseHelpContext;
@@ -65,7 +65,7 @@ TEST_F(FungusDialogs, LifeCycleShowsAndStoresItsFields) {
         press(d, 1);
     });
     EXPECT_FALSE(stillOpen);
-    EXPECT_TRUE(prompts.messages.empty());
+    for (const auto& m : prompts.messages) ADD_FAILURE() << m.text.toStdString();
     for (const auto& f : fields) EXPECT_DOUBLE_EQ(*f.value, f.stored) << f.id;
     EXPECT_EQ(s.helpContext, base);
     EXPECT_EQ(s.baseHelpContext, base);

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{117, 197, "1.50001e+07", "2500", 2500, [](const Scenario& s) { return s.damage.damageConstant; }},
         // Untouched fields store their shown, rounded value.
         FieldCase{117, 198, "0.33", "", 0.33, [](const Scenario& s) { return s.damage.maximumCropLoss; }},
-        FieldCase{117, 198, "0.33", "12abc", 12, [](const Scenario& s) { return s.damage.maximumCropLoss; }},
+        FieldCase{117, 198, "0.33", "1abc", 1, [](const Scenario& s) { return s.damage.maximumCropLoss; }},
         FieldCase{117, 198, "0.33", "abc", 0, [](const Scenario& s) { return s.damage.maximumCropLoss; }},
         FieldCase{117, 197, "1.50001e+07", " 3.5e1", 35, [](const Scenario& s) { return s.damage.damageConstant; }},
         FieldCase{121, 204, "12.35", "", 12.35, [](const Scenario& s) { return s.applicationCost; }},

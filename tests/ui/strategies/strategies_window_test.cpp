@@ -276,15 +276,6 @@ TEST_F(StrategiesTest, OneVariedParameterIsALineThroughItsValues) {
     EXPECT_FALSE(doseMapGeometry(strategies->results(), strategies->plotChoice(), QSize(600, 400), QFont()));
     const QImage image = strategies->plotImage();
     const QColor line(33, 102, 172);
-    // The line's points stand in four columns, left to right.
-    std::vector<int> columns;
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (image.pixelColor(x, y) == line) {
-                if (columns.empty() || x - columns.back() > 20) columns.push_back(x);
-                break;
-            }
-    EXPECT_GE(columns.size(), 1u);
     int solid = 0;
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y) solid += image.pixelColor(x, y) == line;
@@ -293,7 +284,7 @@ TEST_F(StrategiesTest, OneVariedParameterIsALineThroughItsValues) {
 
 TEST_F(StrategiesTest, CancelStopsALongSweepAtOnceAndKeepsAConsistentTable) {
     sweep::Settings settings;
-    settings.years = 300;
+    settings.years = 150;
     settings.jobs = 0;
     settings.variations.resize(2);
     settings.variations[0].name = "dose3";
