@@ -4,11 +4,10 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QSvgGenerator>
 
 #include "model/scenario.h"
 #include "ui/chart/spray_markers.h"
+#include "ui/common/picture_file.h"
 
 namespace sporavel::desktop {
 
@@ -81,34 +80,10 @@ bool writeFigure(const QString& path, const Scenario& s, const ChartView& v, con
             return false;
         }
     } else {
-        QBuffer buffer(&bytes);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(v.clientWidth, v.clientHeight));
-        svg.setViewBox(QRect(0, 0, v.clientWidth, v.clientHeight));
-        // The PNG's resolution: its text sizes, in pixels, are the SVG's.
-        svg.setResolution(QImage(1, 1, QImage::Format_RGB32).logicalDpiY());
-        svg.setTitle("Sporavel season chart");
-        svg.setDescription(QString::fromStdString(s.documentName));
-        QPainter p(&svg);
-        paintFigure(p, s, v, font);
-        p.end();
-        // The page is declared in millimetres; in pixels it has the PNG's size.
-        static const QRegularExpression page(R"(<svg width="[^"]*" height="[^"]*")");
-        const QString head = QString::fromUtf8(bytes.left(1024));
-        const auto m = page.match(head);
-        if (m.hasMatch()) {
-            const QByteArray pixels =
-                QString(R"(<svg width="%1" height="%2")").arg(v.clientWidth).arg(v.clientHeight).toUtf8();
-            bytes.replace(m.capturedStart(), m.capturedLength(), pixels);
-        }
+        bytes = svgPicture(QSize(v.clientWidth, v.clientHeight), "Sporavel season chart",
+                           QString::fromStdString(s.documentName), [&](QPainter& p) { paintFigure(p, s, v, font); });
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QString("Cannot write file %1\n(%2)").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return writePictureFile(path, bytes, error);
 }
 
 }  // namespace sporavel::desktop

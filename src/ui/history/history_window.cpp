@@ -11,9 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScrollBar>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -25,6 +23,7 @@
 #include "storage/output_file.h"
 #include "ui/common/commands.h"
 #include "ui/common/key_hook.h"
+#include "ui/common/picture_file.h"
 #include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
@@ -403,35 +402,12 @@ bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& 
             return false;
         }
     } else if (suffix == "svg") {
-        const int w = v.size.width(), h = v.size.height();
-        QBuffer buffer(&bytes);
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(QSize(w, h));
-        svg.setViewBox(QRect(0, 0, w, h));
-        // The PNG's resolution: its text sizes, in pixels, are the SVG's.
-        svg.setResolution(QImage(1, 1, QImage::Format_RGB32).logicalDpiY());
-        svg.setTitle("Sporavel season history");
-        svg.setDescription(title);
-        QPainter p(&svg);
-        paintHistory(p, d, v, font);
-        p.end();
-        // The page is declared in millimetres; in pixels it has the PNG's size.
-        static const QRegularExpression page(R"(<svg width="[^"]*" height="[^"]*")");
-        const auto m = page.match(QString::fromUtf8(bytes.left(1024)));
-        if (m.hasMatch())
-            bytes.replace(m.capturedStart(), m.capturedLength(),
-                          QString(R"(<svg width="%1" height="%2")").arg(w).arg(h).toUtf8());
+        bytes = svgPicture(v.size, "Sporavel season history", title, [&](QPainter& p) { paintHistory(p, d, v, font); });
     } else {
         error = QString("%1: the history is written as .png, .svg or .csv").arg(path);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QString("Cannot write file %1\n(%2)").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return writePictureFile(path, bytes, error);
 }
 
 QStringList historyReadout(const HistoryData& d, int index) {

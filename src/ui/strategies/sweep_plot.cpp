@@ -1,16 +1,17 @@
 #include "ui/strategies/sweep_plot.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <tuple>
+
+#include "ui/common/picture_file.h"
 
 namespace sporavel::desktop {
 
@@ -308,44 +309,26 @@ QImage renderSweepPlot(const SweepResults& r, const PlotChoice& c, QSize size, c
 }
 
 bool writeTextFile(const QString& path, const std::string& text, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        error = QString("Cannot write %1:\n%2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return writePictureFile(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), error);
 }
 
 bool writeSweepPlot(const QString& path, const SweepResults& r, const PlotChoice& c, QSize size, const QFont& font,
                     QString& error) {
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == "png") {
-        const QImage image = renderSweepPlot(r, c, size, font);
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit()) return true;
-        error = QString("Cannot write %1:\n%2").arg(path, file.errorString());
-        return false;
-    }
-    if (ext == "svg") {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            error = QString("Cannot write %1:\n%2").arg(path, file.errorString());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderSweepPlot(r, c, size, font).save(&buffer, "PNG")) {
+            error = QString("%1: the image could not be made").arg(path);
             return false;
         }
-        {
-            QSvgGenerator svg;
-            svg.setOutputDevice(&file);
-            svg.setSize(size);
-            svg.setViewBox(QRect(QPoint(0, 0), size));
-            svg.setTitle("Sporavel strategy sweep");
-            QPainter p(&svg);
-            paintSweepPlot(p, r, c, size, font);
-        }
-        if (file.commit()) return true;
-        error = QString("Cannot write %1:\n%2").arg(path, file.errorString());
-        return false;
+        return writePictureFile(path, bytes, error);
+    }
+    if (ext == "svg") {
+        const QByteArray bytes = svgPicture(size, "Sporavel strategy sweep", QString(),
+                                            [&](QPainter& p) { paintSweepPlot(p, r, c, size, font); });
+        return writePictureFile(path, bytes, error);
     }
     error = QString("%1:\nthe name must end in .png or .svg.").arg(path);
     return false;

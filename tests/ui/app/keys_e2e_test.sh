@@ -11,17 +11,9 @@ set -euo pipefail
 sporavel=$(realpath "$1")
 batch=$(realpath "$2")
 idle=$(realpath "$3")
-for tool in xvfb-run xdotool xauth; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir -m 700 runtime
-export XDG_RUNTIME_DIR="$work/runtime"  # no other instance: this one shows the About box
+source "$(dirname "$0")/../e2e_lib.sh"
+e2e_setup  # a runtime folder of its own: this instance is the first one
 export SOURCE_DATE_EPOCH=1700000000    # the report's banner time
-export SPORAVEL_E2E_LOG="$work/keys.log"
 
 "$batch" --years 1 --to-day 20 --save start.SSN >/dev/null
 cp start.SSN batch-start.SSN
@@ -33,20 +25,7 @@ cp fields/plot7.ssn plot7-before.ssn
 
 cat > drive.sh <<'DRIVE'
 set -euo pipefail
-log() { echo "$*" >> "$SPORAVEL_E2E_LOG"; }
-# Waits for a visible window whose title matches, and gives it the keyboard.
-focus() {
-  local id=""
-  for _ in $(seq 1 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { log "no window named $1"; return 1; }
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  sleep 0.3
-}
-keys() { xdotool key --delay 120 "$@"; sleep 0.6; }
+source "$E2E_LIB"
 
 "$SPORAVEL" start.SSN > sporavel.out 2>&1 &
 pid=$!
@@ -102,12 +81,7 @@ for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then log "still running"; kill "$pid"; exit 1; fi
 DRIVE
 
-status=0
-SPORAVEL="$sporavel" timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' bash drive.sh || status=$?
-cat keys.log 2>/dev/null || true
-if [ "$status" -ne 0 ]; then
-  echo "the key presses did not get through (status $status)"; cat sporavel.out || true; exit 1
-fi
+e2e_drive 120
 cmp SPORAVEL.TXT expected.TXT || { echo "the report differs from sporavel-batch's"; diff <(tr -d '\r' < SPORAVEL.TXT) <(tr -d '\r' < expected.TXT) | head -20; exit 1; }
 cmp out.SSN expected.SSN || { echo "the saved season differs from sporavel-batch's"; exit 1; }
 cmp start.SSN batch-start.SSN || { echo "the opened file was changed"; exit 1; }

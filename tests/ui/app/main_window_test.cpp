@@ -26,18 +26,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "support/test_support.h"
 #include "ui_fixture.h"
+
+using sporavel::testing::readFile;
 
 using namespace sporavel;
 using namespace sporavel::desktop;
 using sporavel::testing::MainWindowTest;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 constexpr auto Yes = QMessageBox::Yes;
 constexpr auto No = QMessageBox::No;
@@ -484,7 +482,9 @@ TEST(DefaultPlacement, TheChartReachesTheDateLineOnCommonScreens) {
             EXPECT_LE(outer, available.height());
         }
         // The screens in use today all hold it without maximising.
-        if (sc.width >= 1280) EXPECT_FALSE(place.maximised);
+        if (sc.width >= 1280) {
+            EXPECT_FALSE(place.maximised);
+        }
     }
     // The old default, three quarters of the height, hid the date line on 1366x768.
     ChartView v;

@@ -16,18 +16,16 @@
 #include "ui/chart/comparison.h"
 #include "ui/chart/figure.h"
 
+#include "support/test_support.h"
 #include "ui_fixture.h"
+
+using sporavel::testing::readFile;
 
 using namespace sporavel;
 using namespace sporavel::desktop;
 using sporavel::testing::MainWindowTest;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A season of `days` days whose records hold `loss` % loss.
 Scenario seasonWithLoss(int days, double loss) {

@@ -11,18 +11,16 @@
 #include "model/dates.h"
 #include "ui/profile/profile_window.h"
 #include "ui/chart/spray_markers.h"
+#include "support/test_support.h"
 #include "ui_fixture.h"
+
+using sporavel::testing::readFile;
 
 using namespace sporavel;
 using namespace sporavel::desktop;
 using sporavel::testing::MainWindowTest;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The CSV lines of days from `first` on (the header dropped).
 std::vector<std::string> daysFrom(const std::string& csv, int first) {

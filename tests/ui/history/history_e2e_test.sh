@@ -6,37 +6,15 @@
 # three points in three year columns, and equal what
 # `sporavel --export-history` draws for the saved file at the same size.
 # Usage: history_e2e_test.sh SPORAVEL
-# Exit status 77 (skipped) when xvfb-run, xdotool or python3 is missing.
+# Exit status 77 (skipped) when xvfb-run, xdotool or python3 is missing (scripts/deps.sh installs them).
 set -euo pipefail
 sporavel=$(realpath "$1")
-for tool in xvfb-run xdotool xauth python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir -m 700 runtime
-export XDG_RUNTIME_DIR="$work/runtime"
-export SPORAVEL_E2E_LOG="$work/keys.log"
-export WORK="$work"
+source "$(dirname "$0")/../e2e_lib.sh"
+e2e_setup python3  # a runtime folder of its own: this instance is the first one
 
 cat > drive.sh <<'DRIVE'
 set -euo pipefail
-log() { echo "$*" >> "$SPORAVEL_E2E_LOG"; }
-# Waits for a visible window whose title matches, and gives it the keyboard.
-focus() {
-  local id=""
-  for _ in $(seq 1 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { log "no window named $1"; return 1; }
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  sleep 0.3
-}
-keys() { xdotool key --delay 120 "$@"; sleep 0.6; }
+source "$E2E_LIB"
 
 "$SPORAVEL" --no-about > sporavel.out 2>&1 &
 pid=$!
@@ -82,12 +60,8 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 DRIVE
 
-status=0
-SPORAVEL="$sporavel" timeout 150 xvfb-run -a -s '-screen 0 1280x1024x24' bash drive.sh || status=$?
-cat keys.log 2>/dev/null || true
-if [ "$status" -ne 0 ] || [ ! -s history.png ]; then
-  echo "the key presses did not get through (status $status)"; cat sporavel.out 2>/dev/null || true; exit 1
-fi
+e2e_drive 150
+[ -s history.png ] || { echo "no PNG was saved"; cat sporavel.out 2>/dev/null || true; exit 1; }
 
 # The same picture from the saved file, without a window.
 size=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]))' history.png)

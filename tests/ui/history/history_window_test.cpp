@@ -19,18 +19,16 @@
 #include "ui/app/application.h"
 #include "ui/history/history_window.h"
 
+#include "support/test_support.h"
 #include "ui_fixture.h"
+
+using sporavel::testing::readFile;
 
 using namespace sporavel;
 using namespace sporavel::desktop;
 using sporavel::testing::MainWindowTest;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 QPoint at(double x, double y) { return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))}; }
 
@@ -131,8 +129,9 @@ TEST_F(HistoryWindowTest, ThreeSeasonsShowThreePointsOfEachResistanceCurveWhereT
         const double profit = d.years[i].values->profit;
         const double barMiddle = (g.profitY(profit) + g.profitY(0)) / 2;
         const double lesionY = g.lesionsY(d.years[i].values->lesions);
-        if (std::abs(g.profitY(profit) - g.profitY(0)) > 4 && std::abs(barMiddle - lesionY) > 8)
+        if (std::abs(g.profitY(profit) - g.profitY(0)) > 4 && std::abs(barMiddle - lesionY) > 8) {
             EXPECT_EQ(image.pixelColor(at(g.x(i), barMiddle)), d.profitColour) << "year " << i + 1;
+        }
         EXPECT_EQ(image.pixelColor(at(g.x(i), lesionY)), d.lesionColour);
     }
     // Benzimidazole resistance rises over the three years: the points climb.

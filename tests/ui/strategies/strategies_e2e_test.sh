@@ -9,34 +9,12 @@
 set -euo pipefail
 sporavel=$(realpath "$1")
 batch=$(realpath "$2")
-for tool in xvfb-run xdotool xauth; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-mkdir -m 700 runtime
-export XDG_RUNTIME_DIR="$work/runtime"
-export SPORAVEL_E2E_LOG="$work/keys.log"
-export WORK="$work"
+source "$(dirname "$0")/../e2e_lib.sh"
+e2e_setup  # a runtime folder of its own: this instance is the first one
 
 cat > drive.sh <<'DRIVE'
 set -euo pipefail
-log() { echo "$*" >> "$SPORAVEL_E2E_LOG"; }
-# Waits for a visible window whose title matches, and gives it the keyboard.
-focus() {
-  local id=""
-  for _ in $(seq 1 100); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || { log "no window named $1"; return 1; }
-  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
-  sleep 0.3
-}
-keys() { xdotool key --delay 120 "$@"; sleep 0.6; }
+source "$E2E_LIB"
 typed() { xdotool type --delay 60 "$1"; sleep 0.4; }
 
 "$SPORAVEL" --no-about > sporavel.out 2>&1 &
@@ -73,12 +51,8 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 DRIVE
 
-status=0
-SPORAVEL="$sporavel" timeout 180 xvfb-run -a -s '-screen 0 1280x1024x24' bash drive.sh || status=$?
-cat keys.log 2>/dev/null || true
-if [ "$status" -ne 0 ] || [ ! -s window.csv ]; then
-  echo "the key presses did not get through (status $status)"; cat sporavel.out 2>/dev/null || true; exit 1
-fi
+e2e_drive 180
+[ -s window.csv ] || { echo "no CSV was exported"; cat sporavel.out 2>/dev/null || true; exit 1; }
 
 "$batch" --years 3 --vary "dose1=0.5,1" --vary "latentPeriod=8 to 12 in 3 steps" --until 1:50 \
   --sweep-csv batch.csv > /dev/null

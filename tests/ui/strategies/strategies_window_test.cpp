@@ -25,18 +25,16 @@
 #include "storage/season_file.h"
 #include "ui/strategies/strategies_window.h"
 
+#include "support/test_support.h"
 #include "ui_fixture.h"
+
+using sporavel::testing::readFile;
 
 using namespace sporavel;
 using namespace sporavel::desktop;
 using sporavel::testing::MainWindowTest;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<std::string> fields(const std::string& line) {
     std::vector<std::string> out(1);
