@@ -288,6 +288,12 @@ void paintSweepPlot(QPainter& p, const SweepResults& r, const PlotChoice& c, QSi
                           valueText(vars[2], static_cast<std::size_t>(std::clamp<int>(
                                                  c.thirdValue, 0, static_cast<int>(vars[2].values.size()) - 1))));
     if (r.rows.size() < r.total) title += QString(" (%1 of %2 combinations)").arg(r.rows.size()).arg(r.total);
+    // A "-" cell of the effective life: the fungicide kept working all along.
+    const bool unreached = std::any_of(r.rows.begin(), r.rows.end(), [&](const sweep::Row& row) {
+        return !std::isfinite(row.number(static_cast<std::size_t>(c.column)));
+    });
+    if (unreached && title.startsWith("Effective Life"))
+        title += QString("; - = not reached in %1 seasons").arg(r.settings.years);
     p.drawText(f.title, Qt::AlignHCenter | Qt::AlignVCenter, title);
     if (vars.empty() || r.total == 0) {
         p.drawText(f.area, Qt::AlignCenter, r.total == 0 ? "No sweep yet." : "Vary a parameter to plot.");
