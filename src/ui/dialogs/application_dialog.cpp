@@ -110,8 +110,9 @@ protected:
             if (row.fungicide == 0) continue;
             rows[i] = {row.fungicide, row.box->isChecked(), readReal(150 + i, row.shownDose)};
         }
-        // A dose the model cannot run with keeps the dialog open on its field.
-        const std::string refusal = checkApplicationRows(s, rows);
+        // A dose the model cannot run with keeps the dialog open on its field
+        // (a spray already applied only says that its changes are ignored).
+        const std::string refusal = m_day < s.targetDay ? std::string() : checkApplicationRows(s, rows);
         if (!refusal.empty()) {
             m_ctx.prompts.message(this, QString::fromStdString(refusal), "Sporavel", MessageIcon::Stop);
             for (int i = 0; i < 2; ++i) {

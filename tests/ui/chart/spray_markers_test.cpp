@@ -348,6 +348,15 @@ TEST_F(SprayMarkersTest, ApplicationDialogWithOneFungicide) {
     EXPECT_EQ(prompts.messages[0].text, "This spray has\nalready been applied.\nChanges will be ignored.");
     EXPECT_EQ(scheduled(s, 3), (Days{{20, 2.5}}));
     EXPECT_EQ(markerDays(), (std::vector<int>{20}));
+    // A dose out of range on an applied spray gets the same answer, not the range.
+    ASSERT_TRUE(withNextDialog([&] { QTest::mouseDClick(marker(20), Qt::LeftButton); },
+                               [&](LayoutDialog& d) {
+                                   type(d, 150, "1e400");
+                                   press(d, 1);
+                               }));
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[1].text, "This spray has\nalready been applied.\nChanges will be ignored.");
+    EXPECT_EQ(scheduled(s, 3), (Days{{20, 2.5}}));
 }
 
 // --- A drag that loses the mouse ends without a change ------------------------------
