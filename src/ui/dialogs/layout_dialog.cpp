@@ -115,7 +115,12 @@ LayoutDialog::LayoutDialog(const DialogLayout& layout, DialogContext& ctx, int t
             case ControlKind::DefaultButton: {
                 auto* b = new QPushButton(text.trimmed(), this);
                 b->setAutoDefault(false);
-                if (c.kind == ControlKind::DefaultButton) b->setDefault(true);
+                if (c.kind == ControlKind::DefaultButton) {
+                    b->setDefault(true);
+                    m_defaultButton = b;
+                }
+                // A focused button looks like the default, as Return presses it.
+                b->installEventFilter(this);
                 if (c.id == 1) connect(b, &QPushButton::clicked, this, &LayoutDialog::accept);
                 if (c.id == 2) connect(b, &QPushButton::clicked, this, &LayoutDialog::reject);
                 w = b;
@@ -372,6 +377,16 @@ void LayoutDialog::reject() {
 }
 
 bool LayoutDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* b = qobject_cast<QPushButton*>(watched)) {
+        if (event->type() == QEvent::FocusIn) {
+            if (m_defaultButton && m_defaultButton != b) m_defaultButton->setDefault(false);
+            b->setDefault(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            if (b != m_defaultButton) b->setDefault(false);
+            if (m_defaultButton) m_defaultButton->setDefault(true);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     // A closed dialog's fields may still hear of the focus; the topic is no longer theirs.
     if (m_fieldHelp && isVisible() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         for (const auto& [id, w] : m_controls) {

@@ -138,6 +138,7 @@ private:
     bool m_fieldHelp;
     int m_savedBase = 0;
     bool m_opened = false;
+    QPushButton* m_defaultButton = nullptr;  // the layout's default button, if any
 };
 
 // Runs dialog class D modally; true when it was closed with OK.

@@ -156,8 +156,19 @@ TEST_F(MainWindowTest, ReturnPressesTheFocusedButtonEscapeCancels) {
             before = d.text(c.field).trimmed().toDouble();
             d.focusField(c.field);
             typeKeys(d, "3");
-            if (c.button == 0) hit(d, Qt::Key_Escape);
-            else hitOn(d.button(c.button), Qt::Key_Return);
+            // From a field Return presses the default button (Economics has none).
+            EXPECT_EQ(d.button(1)->isDefault(), c.command != 121);
+            if (c.button == 0) {
+                hit(d, Qt::Key_Escape);
+            } else {
+                // Tabbed to, the focused button is the one that looks like the default.
+                for (int i = 0; i < 20 && QApplication::focusWidget() != d.button(c.button); ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), d.button(c.button));
+                EXPECT_TRUE(d.button(c.button)->isDefault());
+                EXPECT_EQ(d.button(3 - c.button)->isDefault(), false);
+                hitOn(d.button(c.button), Qt::Key_Return);
+            }
         });
         EXPECT_FALSE(stillOpen);
         // Opened again, the field shows what was stored.
