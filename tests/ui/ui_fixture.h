@@ -116,10 +116,18 @@ protected:
     // cancelled so that the test goes on; `stillOpen` tells.
     bool stillOpen = false;
     void withDialog(int id, const std::function<void(desktop::LayoutDialog&)>& act) {
+        const bool ran = onNextModal<desktop::LayoutDialog>([&] { command(id); }, act);
+        EXPECT_TRUE(ran) << "command " << id << " opened no dialog";
+    }
+    // Makes `open` happen and lets `act` work on the modal dialog of class D
+    // it brings up; a dialog still open afterwards is cancelled (`stillOpen`).
+    // False when no such dialog opened.
+    template <class D>
+    bool onNextModal(const std::function<void()>& open, const std::function<void(D&)>& act) {
         stillOpen = false;
         bool ran = false;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<desktop::LayoutDialog*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
             if (!dialog) return;
             ran = true;
             act(*dialog);
@@ -128,8 +136,8 @@ protected:
                 dialog->reject();
             }
         });
-        command(id);
-        EXPECT_TRUE(ran) << "command " << id << " opened no dialog";
+        open();
+        return ran;
     }
     // Types into a field as a user would (select all, type).
     static void type(desktop::LayoutDialog& d, int id, const QString& text) {

@@ -74,19 +74,8 @@ protected:
     // Opens the set-up dialog, lets `act` fill it in and press its buttons;
     // a dialog still open afterwards is cancelled (`stillOpen`).
     bool setUp(const std::function<void(StrategySetupDialog&)>& act) {
-        stillOpen = false;
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<StrategySetupDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            ran = true;
-            act(*dialog);
-            if (dialog->isVisible()) {
-                stillOpen = true;
-                dialog->reject();
-            }
-        });
-        const bool started = strategies->newSweep();
+        bool started = false;
+        const bool ran = onNextModal<StrategySetupDialog>([&] { started = strategies->newSweep(); }, act);
         EXPECT_TRUE(ran) << "no set-up dialog";
         return started;
     }
