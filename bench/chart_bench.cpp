@@ -29,22 +29,23 @@ const ScreenMetrics kScreen{1280, 1024, 7, 16};
 
 // A long season with every curve busy: both selected fungicides sprayed
 // fortnightly at doses that keep their residues on the chart.
-void longSeason(Scenario& s) {
-    resetToBuiltInDefaults(s);
+void longSeason(Scenario& s, UserInterface& tell) {
+    resetToBuiltInDefaults(s, tell);
     s.seasonLength = 365;
     freeProfile(s);
-    createDefaultProfile(s);
+    createDefaultProfile(s, tell);
     s.subpopulationMode = 1;
     selectFungicides(s, 2, 4);
     s.curveVisible.fill(1);
 }
 
 void BM_FullRepaint365Days(benchmark::State& state) {
-    Scenario s;
-    longSeason(s);
-    runContinue(s);
+    Document doc;
+    Scenario& s = doc.scenario;
+    longSeason(s, ui(doc));
+    runContinue(doc);
     s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
-    runSeasonStep(s);
+    runSeasonStep(doc);
     ChartView v;
     v.screen = kScreen;
     v.clientWidth = 1280;
@@ -71,17 +72,18 @@ public:
 };
 
 void BM_EndOf365DaySixteenSubpopulations(benchmark::State& state) {
-    Scenario s;
+    Document doc;
+    Scenario& s = doc.scenario;
     QuietPrompts prompts;
-    MainWindow window(s, kScreen, prompts);
+    MainWindow window(doc, kScreen, prompts);
     window.resize(1280, 960);
     window.show();
     QApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
-        newUntitledScenario(s);
-        longSeason(s);
-        window.refreshViewMenu(s);
+        newUntitledScenario(doc);
+        longSeason(s, window);
+        window.refreshViewMenu();
         window.command(cmd::Run);
         QApplication::processEvents();
         state.ResumeTiming();

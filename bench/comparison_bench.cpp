@@ -22,8 +22,7 @@ namespace {
 
 // The year-long season of season_bench: twenty sprays of each fungicide.
 Scenario yearLongSeason() {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     s.subpopulationMode = 1;
     s.seasonLength = 365;
     s.anchors.back().day = 365;
@@ -45,13 +44,14 @@ public:
         const int fd = ::mkstemp(name);
         if (fd >= 0) ::close(fd);
         path_ = name;
-        Scenario s = yearLongSeason();
+        Document doc(yearLongSeason());
+        Scenario& s = doc.scenario;
         if (days > 0) {
-            runContinue(s);
+            runContinue(doc);
             s.targetDay = static_cast<std::int16_t>(days);
-            runSeasonStep(s);
+            runSeasonStep(doc);
         }
-        storage::SaveSeason(s, path_);
+        storage::SaveSeason(doc, path_);
     }
     ~SavedSeason() { std::remove(path_.c_str()); }
     const std::string& path() const { return path_; }
@@ -79,10 +79,11 @@ void ComparisonReadsAFinishedFile(benchmark::State& state) { compareWith(state, 
 
 // The side-by-side table of two finished year-long seasons.
 void ComparisonTableOfTwoYearLongSeasons(benchmark::State& state) {
-    Scenario mine = yearLongSeason();
-    runContinue(mine);
-    mine.targetDay = 366;
-    runSeasonStep(mine);
+    Document doc(yearLongSeason());
+    const Scenario& mine = doc.scenario;
+    runContinue(doc);
+    doc.scenario.targetDay = 366;
+    runSeasonStep(doc);
     const SavedSeason file(0);
     const OtherSeason other = LoadOtherSeason(file.path());
     for (auto _ : state) benchmark::DoNotOptimize(report::ComparisonCsv(mine, *other.season));

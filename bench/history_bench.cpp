@@ -25,7 +25,7 @@ const ScreenMetrics kScreen{1280, 1024, 7, 16};
 
 // 200 years tracking all four fungicides; one season in ten did not end.
 void twoHundredYears(Scenario& s) {
-    resetToBuiltInDefaults(s);
+    s = builtInScenario();
     s.summaries.clear();
     for (int y = 1; y <= 200; ++y) {
         SummaryRecord r;
@@ -45,10 +45,10 @@ void twoHundredYears(Scenario& s) {
 }
 
 void BM_HistoryWindowRepaint200Years(benchmark::State& state) {
-    Scenario s;
-    twoHundredYears(s);
+    Document doc;
+    twoHundredYears(doc.scenario);
     Prompts prompts;
-    HistoryWindow window(s, kScreen, prompts);
+    HistoryWindow window(doc, kScreen, prompts);
     window.resize(1280, 900);
     window.show();
     QApplication::processEvents();

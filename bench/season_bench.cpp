@@ -3,6 +3,7 @@
 
 #include "engine/season.h"
 #include "model/defaults.h"
+#include "model/document.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 
@@ -12,10 +13,11 @@ namespace {
 
 void runSeason(benchmark::State& state, const Scenario& base) {
     for (auto _ : state) {
-        Scenario s = base;
-        runContinue(s);
+        Document doc(base);
+        Scenario& s = doc.scenario;
+        runContinue(doc);
         s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
-        runSeasonStep(s);
+        runSeasonStep(doc);
         benchmark::DoNotOptimize(s.profit);
     }
     state.counters["seasons/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -23,8 +25,7 @@ void runSeason(benchmark::State& state, const Scenario& base) {
 
 // The default 140-day season, Dithiocarbamate and Benzimidazole sprayed, 4 subpopulations.
 void DefaultSeasonTwoFungicides(benchmark::State& state) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     selectFungicides(s, 1, 3);
     runSeason(state, s);
 }
@@ -32,8 +33,7 @@ void DefaultSeasonTwoFungicides(benchmark::State& state) {
 // A 365-day season tracking 16 subpopulations, with twenty sprays of each of the
 // two sprayed fungicides spread over the year.
 void YearLongSeasonSixteenSubpopulations(benchmark::State& state) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     s.subpopulationMode = 1;
     s.seasonLength = 365;
     s.anchors.back().day = 365;

@@ -111,11 +111,10 @@ void BM_BatchRunner(benchmark::State& state) {
 }
 
 void BM_Window(benchmark::State& state) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
     desktop::Prompts prompts;
     NoApp app;
-    desktop::StrategiesWindow window(s, prompts, app);
+    desktop::StrategiesWindow window(doc, prompts, app);
     window.resize(1100, 620);
     window.show();
     QApplication::processEvents();

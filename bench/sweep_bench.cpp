@@ -24,8 +24,7 @@ const char* const kDose1 = "1 to 10 in 10 steps";
 constexpr int kYears = 10;
 
 Scenario baseScenario() {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     selectFungicides(s, 1, 3);
     return s;
 }

@@ -14,18 +14,24 @@ using namespace sporavel;
 namespace {
 
 Scenario idle() {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     return s;
+}
+
+// Runs the next season of `s` up to `day`.
+void runTo(Scenario& s, int day) {
+    Document d(std::move(s));
+    if (!(d.scenario.seasonInProgress && !d.scenario.seasonFinished)) runContinue(d);
+    d.scenario.targetDay = static_cast<std::int16_t>(day);
+    runSeasonStep(d);
+    s = std::move(d.scenario);
 }
 
 Scenario running(int mode, int day) {
     Scenario s = idle();
     s.subpopulationMode = static_cast<std::int16_t>(mode);
     selectFungicides(s, 2, 4);
-    runContinue(s);
-    s.targetDay = static_cast<std::int16_t>(day);
-    runSeasonStep(s);
+    runTo(s, day);
     return s;
 }
 
@@ -46,14 +52,9 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     Scenario finished = running(0, 30);
-    finished.targetDay = static_cast<std::int16_t>(finished.seasonLength + 1);
-    runSeasonStep(finished);
+    runTo(finished, finished.seasonLength + 1);
     Scenario third = finished;  // three years, three summaries
-    for (int y = 0; y < 2; ++y) {
-        runContinue(third);
-        third.targetDay = static_cast<std::int16_t>(third.seasonLength + 1);
-        runSeasonStep(third);
-    }
+    for (int y = 0; y < 2; ++y) runTo(third, third.seasonLength + 1);
     const bool ok = write(dir + "/idle.ssn", idle()) && write(dir + "/mid-season.ssn", running(0, 50)) &&
                     write(dir + "/finished.ssn", finished) && write(dir + "/sixteen-subpopulations.ssn", running(1, 70)) &&
                     write(dir + "/third-year.ssn", third);

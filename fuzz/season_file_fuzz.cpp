@@ -16,8 +16,7 @@ namespace {
 
 const Scenario& defaults() {
     static const Scenario base = [] {
-        Scenario s;
-        resetToBuiltInDefaults(s);
+        Scenario s = builtInScenario();
         return s;
     }();
     return base;
@@ -29,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Scenario s = defaults();
     if (storage::DecodeSeason(s, data, size) != storage::DecodeResult::Ok) return 0;
     // What loading does next with a season in progress.
-    if (s.seasonInProgress) rebuildSprayList(s);
+    UserInterface quiet;
+    if (s.seasonInProgress) rebuildSprayList(s, quiet);
 
     const std::vector<std::uint8_t> bytes = storage::EncodeSeason(s);
     Scenario again = defaults();

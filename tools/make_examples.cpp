@@ -106,11 +106,10 @@ int main(int argc, char** argv) {
     ToolUi toolUi;
     int status = 0;
     for (const auto& example : kExamples) {
-        Scenario s;
-        s.ui = &toolUi;
-        resetToBuiltInDefaults(s);
-        example.change(s);
-        if (!storage::SaveSeason(s, dir + "/" + example.file)) status = 1;
+        Document d(builtInScenario());
+        d.ui = &toolUi;
+        example.change(d.scenario);
+        if (!storage::SaveSeason(d, dir + "/" + example.file)) status = 1;
     }
     return status;
 }

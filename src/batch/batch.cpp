@@ -11,6 +11,7 @@
 #include "model/dates.h"
 #include "model/checks.h"
 #include "model/defaults.h"
+#include "model/document.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "report/day_records.h"
@@ -92,7 +93,7 @@ public:
     void message(const std::string& text, const std::string&, MessageIcon) override {
         err_ << oneLine(text) << '\n';
     }
-    void logWriteFailed(Scenario&, const std::string& path) override {
+    void logWriteFailed(const std::string& path) override {
         logFailed = true;
         err_ << "Cannot write the report to " << path << '\n';
     }
@@ -330,12 +331,12 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     out.flush();
 
     BatchUi batchUi(err);
-    Scenario s;
-    s.ui = &batchUi;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    doc.ui = &batchUi;
+    Scenario& s = doc.scenario;
     if (!o.scenario.empty()) {
-        const bool loaded = o.scenario == "-" ? storage::LoadSeasonFromDescriptor(s, descriptors.input, o.scenario)
-                                              : storage::LoadSeason(s, o.scenario, o.scenario);
+        const bool loaded = o.scenario == "-" ? storage::LoadSeasonFromDescriptor(doc, descriptors.input, o.scenario)
+                                              : storage::LoadSeason(doc, o.scenario, o.scenario);
         if (!loaded) return kBadInput;  // the loader has said why
     }
 
@@ -357,8 +358,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     if (o.sweeping()) return sweep(s, o, out, err, errIsTerminal, descriptors);
 
     if (!o.log.empty()) {
-        const bool started = o.log == "-" ? report::StartLogOnDescriptor(s, descriptors.output, o.log)
-                                          : report::StartLog(s, o.log);
+        const bool started = o.log == "-" ? report::StartLogOnDescriptor(doc, descriptors.output, o.log)
+                                          : report::StartLog(doc, o.log);
         if (!started) {
             err << "sporavel-batch: cannot create the report file " << o.log << '\n';
             return kBadInput;
@@ -369,7 +370,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     if (!o.csv.empty())
         csv = report::kDayRecordsCsvHeader;
 
-    const SeasonsOutcome outcome = runSeasons(s, o.years, o.toDay, [&](const Scenario& sc, int firstRecord) {
+    const SeasonsOutcome outcome = runSeasons(doc, o.years, o.toDay, [&](const Scenario& sc, int firstRecord) {
         if (!o.csv.empty()) report::AppendDayRecordsCsv(csv, sc, firstRecord, sc.currentDay);
         if (sc.seasonFinished) seasonLines << seasonLine(sc) << '\n';
     });
@@ -409,11 +410,11 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         }
     }
     if (!o.save.empty()) {
-        const bool saved = o.save == "-" ? storage::SaveSeasonToDescriptor(s, descriptors.output, o.save)
-                                         : storage::SaveSeason(s, o.save);
+        const bool saved = o.save == "-" ? storage::SaveSeasonToDescriptor(doc, descriptors.output, o.save)
+                                         : storage::SaveSeason(doc, o.save);
         if (!saved) writeFailed = true;
     }
-    if (!o.log.empty()) report::StopLog(s);
+    if (!o.log.empty()) report::StopLog(doc);
     if (batchUi.logFailed) writeFailed = true;
     return writeFailed ? kBadInput : status;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/seasons.h"
 #include "model/defaults.h"
+#include "model/document.h"
 #include "model/user_interface.h"
 #include "storage/season_file.h"
 
@@ -32,10 +33,10 @@ OtherSeason LoadOtherSeason(const std::string& resolvedPath, const std::string& 
     OtherSeason result;
     const std::string& name = documentPath.empty() ? resolvedPath : documentPath;
     QuietUi quiet;
-    Scenario s;
-    s.ui = &quiet;
-    resetToBuiltInDefaults(s);
-    if (!storage::LoadSeason(s, resolvedPath, name)) {
+    Document d(builtInScenario());
+    d.ui = &quiet;
+    const Scenario& s = d.scenario;
+    if (!storage::LoadSeason(d, resolvedPath, name)) {
         // The loader has said why (an allocation failure included).
         result.message = quiet.messages.empty() ? "Cannot open file " + name : quiet.messages.back();
         return result;
@@ -45,13 +46,12 @@ OtherSeason LoadOtherSeason(const std::string& resolvedPath, const std::string& 
     } else {
         result.source = s.seasonInProgress ? OtherSeasonSource::Continued : OtherSeasonSource::Run;
         const std::size_t said = quiet.messages.size();
-        if (runSeasons(s, 1, std::nullopt).startFailed) {
+        if (runSeasons(d, 1, std::nullopt).startFailed) {
             result.message = quiet.messages.size() > said ? quiet.messages.back() : "The season cannot start.";
             return result;
         }
     }
-    s.ui = nullptr;
-    result.season = std::move(s);
+    result.season = std::move(d.scenario);
     return result;
 }
 

@@ -22,7 +22,7 @@ struct OtherSeason {
     // The other file's scenario at the end of its season: dayRecords[1] to
     // dayRecords[currentDay] are the season's days (record d is the state at
     // the end of day number d); year, seasonLength, the start date and the
-    // fungicides' names describe them. Its user interface is the quiet one.
+    // fungicides' names describe them.
     // None when the file could not be read or its season could not be run.
     std::optional<Scenario> season;
     // Why there is no season: the loader's message for a file that cannot be

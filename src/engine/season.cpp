@@ -8,6 +8,7 @@
 #include <new>
 
 #include "model/checks.h"
+#include "model/document.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
@@ -124,22 +125,25 @@ bool dayFinite(const Scenario& s, const DayRecord& T) {
 // The guard's stop, on the road of "Epidemic out of control": the message,
 // and a season that ends here and cannot be continued. `day` is the day
 // number the user sees (1 is the first day).
-void stopOutOfRange(Scenario& s, int day) {
+void stopOutOfRange(Document& doc, int day) {
+    Scenario& s = doc.scenario;
     s.fungicideCostTotal = s.applicationCostTotal = s.totalCost = s.totalRevenue = s.profit = 0.0;
     s.nextSeasonInoculum = 0.0;
     s.numbersOutOfRange = true;
-    ui(s).message("Numbers out of range on day " + std::to_string(day) + ".\nThe season was stopped.", " Sporavel ",
+    ui(doc).message("Numbers out of range on day " + std::to_string(day) + ".\nThe season was stopped.", " Sporavel ",
                   MessageIcon::Error);
     s.cannotContinue = 1;
 }
 
 // Set-up proper: true when the season started.
-bool startSeason(Scenario& s) {
+bool startSeason(Document& doc) {
+    Scenario& s = doc.scenario;
+    UserInterface& u = ui(doc);
     // A value the model cannot run with (a saved file may hold one) stops the
     // season before it starts: otherwise every day would be NaN.
     const std::string refused = checkScenario(s);
     if (!refused.empty()) {
-        ui(s).message(refused + "\nThe season cannot start.", "Sporavel", MessageIcon::Stop);
+        u.message(refused + "\nThe season cannot start.", "Sporavel", MessageIcon::Stop);
         return false;
     }
     // 1. The day-record store.
@@ -149,7 +153,7 @@ bool startSeason(Scenario& s) {
     } catch (const std::bad_alloc&) {
         s.dayRecords.clear();
         s.dayRecords.shrink_to_fit();
-        ui(s).message("Insufficient memory for specified season length.\nSimulation aborted.\n", "Sporavel",
+        u.message("Insufficient memory for specified season length.\nSimulation aborted.\n", "Sporavel",
                       MessageIcon::None);
         return false;
     }
@@ -163,13 +167,13 @@ bool startSeason(Scenario& s) {
     r0.lossPercent = 0.0;
     // 3. The profile must cover the season.
     if (s.anchors.empty() || s.anchors.back().day < s.seasonLength) {
-        ui(s).message("Susceptibility Profile is too short for season.", "Sporavel", MessageIcon::Error);
-        ui(s).openProfileEditor(s);
+        u.message("Susceptibility Profile is too short for season.", "Sporavel", MessageIcon::Error);
+        u.openProfileEditor();
         return false;
     }
     // 4. The year's summary.
     if (s.year == 1) clearSummaries(s);
-    startNewYear(s);
+    startNewYear(s, u);
     // 5.
     s.seasonInProgress = 1;
     s.numbersOutOfRange = false;
@@ -180,24 +184,24 @@ bool startSeason(Scenario& s) {
         double maxDose = 0.0;
         for (const auto& e : f.schedule) maxDose = std::max(maxDose, e.dose);
         s.residueScale[i] = fitResidueScale(f.depositFactor * maxDose);
-        ui(s).relabelResidueItem(s, i);
+        u.relabelResidueItem(i);
     }
     // 7.
     s.seasonFinished = 0;
-    s.scrollDay = 1;
+    doc.scrollDay = 1;
     s.targetDay = 1;
     s.currentDay = 0;
     // 8.
-    ui(s).refreshMenuState(s);
-    rebuildSprayList(s);
+    u.refreshMenuState();
+    rebuildSprayList(s, u);
     // 9.
-    s.log.headerWritten = false;
+    doc.log.headerWritten = false;
     return true;
 }
 
 }  // namespace
 
-void setUpSeason(Scenario& s) { startSeason(s); }
+void setUpSeason(Document& d) { startSeason(d); }
 
 void initialiseSeason(Scenario& s) {
     deriveTracking(s);
@@ -424,14 +428,15 @@ double lesionScaleAfterRepaint(const Scenario& s) {
     return scale;
 }
 
-void runSeasonStep(Scenario& s) {
+void runSeasonStep(Document& doc) {
+    Scenario& s = doc.scenario;
     if (s.dayRecords.size() < static_cast<std::size_t>(std::max<int>(0, s.seasonLength)) + 1) return;
     // 1.
     if (s.currentDay == 0) initialiseSeason(s);
     // 2.
-    if (s.log.active) {
-        if (!s.log.headerWritten) report::WriteLogHeader(s);
-        report::OpenForRun(s);
+    if (doc.log.active) {
+        if (!doc.log.headerWritten) report::WriteLogHeader(doc);
+        report::OpenForRun(doc);
     }
     // 3.
     const int first = s.currentDay;
@@ -451,7 +456,7 @@ void runSeasonStep(Scenario& s) {
             rec = DayRecord{};
             s.targetDay = s.currentDay;
             s.seasonFinished = 1;
-            stopOutOfRange(s, s.currentDay + 1);
+            stopOutOfRange(doc, s.currentDay + 1);
             stopped = true;
             break;
         }
@@ -462,36 +467,38 @@ void runSeasonStep(Scenario& s) {
                 s.residueScale[i] /= 10.0;
             if (s.residueScale[i] != before) {
                 scaleChanged = true;
-                ui(s).relabelResidueItem(s, i);
+                ui(doc).relabelResidueItem(i);
             }
         }
-        if (s.log.active) report::WriteDayRow(s, s.currentDay, rec);
+        if (doc.log.active) report::WriteDayRow(doc, s.currentDay, rec);
         ++s.currentDay;
     }
     // 5., 6. The chart: a full repaint after a change of scale, otherwise the new stretch.
     const int last = s.currentDay - 1;
     if (scaleChanged) {
         s.lesionScale = lesionScaleAfterRepaint(s);
-        ui(s).repaint(s);
+        ui(doc).repaint();
     } else if (last >= first) {
         for (int d = first; d <= last; ++d)
             while (s.dayRecords[static_cast<std::size_t>(d) + 1].lesions / s.lesionScale > 100.0 &&
                    s.lesionScale > 0.0 && std::isfinite(s.lesionScale * 10.0))
                 s.lesionScale *= 10.0;
-        ui(s).drawStretch(s, first, last);
+        ui(doc).drawStretch(first, last);
     }
     // 7., 8.
     if (s.currentDay == s.seasonLength) s.seasonFinished = 1;
     // A season finishes once: a further call after its end does not end it
     // again; a season the guard stopped has no end to compute.
-    if (s.seasonFinished && !finishedBefore && !stopped) endSeason(s);
+    if (s.seasonFinished && !finishedBefore && !stopped) endSeason(doc);
     // 9.
-    report::CloseAfterRun(s);
+    report::CloseAfterRun(doc);
 }
 
-void endSeason(Scenario& s) {
+void endSeason(Document& doc) {
+    Scenario& s = doc.scenario;
+    UserInterface& u = ui(doc);
     // 1.
-    s.helpContext = s.baseHelpContext = 318;
+    doc.helpContext = doc.baseHelpContext = topic::kFinished;
     // 2. Economics.
     s.fungicideCostTotal = 0.0;
     for (int j = 0; j < 2; ++j) {
@@ -511,19 +518,19 @@ void endSeason(Scenario& s) {
     const double results[] = {s.fungicideCostTotal, s.applicationCostTotal, s.totalCost,
                               s.totalRevenue,       s.profit,               s.nextSeasonInoculum};
     if (!std::all_of(std::begin(results), std::end(results), finite)) {
-        stopOutOfRange(s, s.seasonLength);
+        stopOutOfRange(doc, s.seasonLength);
         return;
     }
     // 4.
     if (0.95 * s.lifeCycle.lesionLimit <= s.nextSeasonInoculum) {
-        ui(s).message("Epidemic out of control:\nFurther seasons impossible.", " Sporavel ", MessageIcon::Error);
+        u.message("Epidemic out of control:\nFurther seasons impossible.", " Sporavel ", MessageIcon::Error);
         s.cannotContinue = 1;
         return;
     }
     // 5.
     if (s.nextSeasonInoculum < 1.0) s.nextSeasonInoculum = 1.0;
     // 6.
-    ui(s).refreshMenuState(s);
+    u.refreshMenuState();
     // 7. The year's summary.
     // Only this season's own record: when it could not be created, the newest
     // record is last year's and must keep its summary.
@@ -547,25 +554,26 @@ void endSeason(Scenario& s) {
         R.profit = s.profit;
     }
     // 8.
-    if (s.log.active) report::WriteSeasonSummary(s);
+    if (doc.log.active) report::WriteSeasonSummary(doc);
 }
 
-void runContinue(Scenario& s) {
-    UserInterface& u = ui(s);
+void runContinue(Document& doc) {
+    Scenario& s = doc.scenario;
+    UserInterface& u = ui(doc);
     // 1.
     if (s.scenarioModified) {
-        const SaveAnswer answer = u.askSaveLastSeason(s);
+        const SaveAnswer answer = u.askSaveLastSeason();
         if (answer == SaveAnswer::Cancel) return;
         if (answer == SaveAnswer::No) s.scenarioModified = 0;
     }
     // 2.
     if (s.cannotContinue) {
         u.message("Can't continue from last season.\n\nRestarting at year 1.", "Sporavel", MessageIcon::None);
-        u.newCommand(s);
+        u.newCommand(doc);
         s.cannotContinue = 0;
     }
     // 3.
-    u.closeProfileWindow(s);
+    u.closeProfileWindow();
     // 4.
     ++s.year;
     // 5.
@@ -574,12 +582,12 @@ void runContinue(Scenario& s) {
         s.seasonFinished = 0;
         s.seasonInProgress = 0;
         s.lifeCycle.initialInoculum = s.nextSeasonInoculum;
-        if (u.askChangeBetweenSeasons(s)) {
-            s.helpContext = s.baseHelpContext = 316;
-            s.documentName = yearTitle(s);
-            u.setTitle(s, " Sporavel - " + s.documentName + " ");
-            u.refreshMenuState(s);
-            u.repaint(s);
+        if (u.askChangeBetweenSeasons()) {
+            doc.helpContext = doc.baseHelpContext = topic::kNoSeason;
+            doc.documentName = yearTitle(s);
+            u.setTitle(" Sporavel - " + doc.documentName + " ");
+            u.refreshMenuState();
+            u.repaint();
             --s.year;
             return;
         }
@@ -588,21 +596,21 @@ void runContinue(Scenario& s) {
     // or a value the model cannot run with stops it) leaves the year, the
     // title and the help topic as they were: the next Run counts the same
     // year again instead of skipping one.
-    if (!startSeason(s)) {
+    if (!startSeason(doc)) {
         --s.year;
         if (closingFinishedSeason) {
             // The finished season is gone all the same: idle, as after a
             // Yes between seasons.
-            s.helpContext = s.baseHelpContext = 316;
-            u.refreshMenuState(s);
+            doc.helpContext = doc.baseHelpContext = topic::kNoSeason;
+            u.refreshMenuState();
         }
-        u.repaint(s);
+        u.repaint();
         return;
     }
-    s.documentName = yearTitle(s);
-    u.setTitle(s, " Sporavel - " + s.documentName + " ");
-    s.helpContext = s.baseHelpContext = 317;
-    u.repaint(s);
+    doc.documentName = yearTitle(s);
+    u.setTitle(" Sporavel - " + doc.documentName + " ");
+    doc.helpContext = doc.baseHelpContext = topic::kRunning;
+    u.repaint();
 }
 
 }  // namespace sporavel

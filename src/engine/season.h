@@ -1,13 +1,16 @@
 // The simulation engine: season set-up, the daily epidemic and resistance
-// model, the run step and the season end with its carry-over.
+// model, the run step and the season end with its carry-over. The steps that
+// tell the user, write the log or move the help topic take the Document;
+// the model's own steps take its Scenario.
 #pragma once
 
 namespace sporavel {
 
 struct Scenario;
+struct Document;
 
 // Prepares a season (called by Run/Continue after `year` was increased).
-void setUpSeason(Scenario& s);
+void setUpSeason(Document& d);
 // Starts the season's populations and counters before day 0.
 void initialiseSeason(Scenario& s);
 // Simulates day `currentDay` and fills dayRecords[currentDay + 1]. Allocates nothing.
@@ -18,12 +21,12 @@ void simulateDay(Scenario& s);
 // interface, the season ends (seasonFinished) on the last day computed, it
 // cannot be continued (cannotContinue), numbersOutOfRange is set and no
 // season end runs.
-void runSeasonStep(Scenario& s);
+void runSeasonStep(Document& d);
 // Economics, carry-over and the year's summary of a finished season. Results
 // that are not finite stop the season as a day out of range does.
-void endSeason(Scenario& s);
+void endSeason(Document& d);
 // The Run/Continue command (101).
-void runContinue(Scenario& s);
+void runContinue(Document& d);
 
 // The chart's lesion divisor as a full repaint leaves it: 1.0 grown by tens
 // along the days simulated so far.

@@ -8,6 +8,7 @@
 namespace sporavel {
 
 struct Scenario;
+struct Document;
 
 struct SeasonsOutcome {
     int seasonsRun = 0;         // run steps that started or continued a season
@@ -24,6 +25,11 @@ struct SeasonsOutcome {
 // its numbers out of range. `afterStep` is called after
 // every run step with the first day record it produced. `stop`, when given,
 // is asked before every season; true ends the run there (outcome.stopped).
+SeasonsOutcome runSeasons(Document& d, int years, std::optional<int> toDay,
+                          const std::function<void(const Scenario&, int firstRecord)>& afterStep = {},
+                          const std::function<bool()>& stop = {});
+
+// The same on a plain scenario: no user interface, no report.
 SeasonsOutcome runSeasons(Scenario& s, int years, std::optional<int> toDay,
                           const std::function<void(const Scenario&, int firstRecord)>& afterStep = {},
                           const std::function<bool()>& stop = {});

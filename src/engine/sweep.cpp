@@ -14,6 +14,7 @@
 #include "engine/seasons.h"
 #include "model/checks.h"
 #include "model/defaults.h"
+#include "model/document.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 
@@ -443,18 +444,16 @@ struct Counters {
 // Runs one combination into `row`; false when it was cancelled before its end.
 bool runCombination(const Scenario& base, const Settings& o, std::uint64_t index, const Control& control,
                     std::uint64_t total, Counters& counters, Row& row) {
-    Scenario s = base;
-    s.ui = nullptr;
-    // No combination writes the report of the scenario it was copied from:
-    // every worker would write the same file at once.
-    s.log = LogState{};
+    // A document of its own: no user interface, no report.
+    Document d(base);
+    Scenario& s = d.scenario;
     applyCombination(s, o.variations, index);
     Outcome& r = row.outcome;
     int season = 0;
     double lossSum = 0.0;
     int seasonsEnded = 0;
     const auto outcome = runSeasons(
-        s, o.years, std::nullopt,
+        d, o.years, std::nullopt,
         [&](const Scenario& sc, int) {
             ++season;
             if (control.progress) {
@@ -627,7 +626,6 @@ std::string checkSweep(const Scenario& base, const Settings& o) {
     // Every varied value passed its own check; the values that are not
     // varied must let the model run too (a saved file may hold any value).
     Scenario first = base;
-    first.ui = nullptr;
     applyCombination(first, o.variations, 0);
     if (std::string refused = checkScenario(first); !refused.empty()) return refused;
     return {};

@@ -1,5 +1,6 @@
 #include "model/defaults.h"
 
+#include "model/document.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
@@ -48,9 +49,6 @@ void applyDefaults(Scenario& s) {
     s.cannotContinue = 0;
     s.numbersOutOfRange = false;
     s.scenarioModified = 0;
-    s.helpContext = 316;
-    s.baseHelpContext = 316;
-    s.log.headerWritten = false;
 
     auto& lc = s.lifeCycle;
     lc.immigrantSporesPerDay = 0.0;
@@ -107,27 +105,36 @@ void applyDefaults(Scenario& s) {
     }
 }
 
-void resetToBuiltInDefaults(Scenario& s) {
+void resetToBuiltInDefaults(Scenario& s, UserInterface& tell) {
     applyDefaults(s);
     freeProfile(s);
-    createDefaultProfile(s);
+    createDefaultProfile(s, tell);
     clearSummaries(s);
-    startNewYear(s);
-    ui(s).refreshViewMenu(s);
-    ui(s).refreshMenuState(s);
+    startNewYear(s, tell);
+    tell.refreshViewMenu();
+    tell.refreshMenuState();
 }
 
-void newUntitledScenario(Scenario& s) {
+Scenario builtInScenario() {
+    Scenario s;
+    UserInterface quiet;
+    resetToBuiltInDefaults(s, quiet);
+    return s;
+}
+
+void newUntitledScenario(Document& d) {
+    Scenario& s = d.scenario;
+    UserInterface& u = ui(d);
     freeSprayList(s);
     s.dayRecords.clear();
     s.dayRecords.shrink_to_fit();
-    resetToBuiltInDefaults(s);
-    s.documentName.clear();
-    s.documentPath.clear();
-    ui(s).setTitle(s, " Sporavel - (Untitled) ");
-    s.baseHelpContext = 316;
+    resetToBuiltInDefaults(s, u);
+    d.documentName.clear();
+    d.documentPath.clear();
+    u.setTitle(" Sporavel - (Untitled) ");
+    d.baseHelpContext = topic::kNoSeason;
     s.cannotContinue = 0;
-    ui(s).repaint(s);
+    u.repaint();
 }
 
 void selectFungicides(Scenario& s, int first, int second) {

@@ -1,9 +1,13 @@
 // The built-in defaults.
 #pragma once
 
+#include "model/scenario.h"
+
 namespace sporavel {
 
 struct Scenario;
+struct Document;
+class UserInterface;
 
 // Overwrites the parameters that have built-in defaults; leaves every other
 // field (populations, season state of an earlier season) as it is.
@@ -11,13 +15,16 @@ void applyDefaults(Scenario& s);
 
 // What start-up and New do when no saved season file is loaded: the built-in
 // defaults, the default susceptibility profile and a summary list of one
-// empty record; then the View menu and the menu state are refreshed.
-void resetToBuiltInDefaults(Scenario& s);
+// empty record; then `tell`'s View menu and menu state are refreshed.
+void resetToBuiltInDefaults(Scenario& s, UserInterface& tell);
 
-// The model part of the New command without a start-up file: releases the
-// day records and the spray list, applies the built-in defaults, empties the
-// document name and clears cannotContinue.
-void newUntitledScenario(Scenario& s);
+// A scenario holding the built-in defaults (resetToBuiltInDefaults on a new one).
+Scenario builtInScenario();
+
+// The New command without a start-up file: releases the day records and the
+// spray list, applies the built-in defaults, empties the document's name and
+// path and clears cannotContinue.
+void newUntitledScenario(Document& d);
 
 // Applies a choice of the two sprayed fungicides as the selection dialog
 // does: equal entries make the second "None".

@@ -76,7 +76,7 @@ ResistanceCopy resistanceCopy(const Scenario& s) {
     return copy;
 }
 
-StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy) {
+StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy, UserInterface& tell) {
     for (int f = 1; f <= kRealFungicides; ++f) {
         const FungicideCharacteristics& c = copy[f - 1];
         const std::string name = cutName(c.name);
@@ -112,7 +112,7 @@ StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy) 
         r.fitnessLesionDevelopment = c.fitnessLesionDevelopment;
         r.fitnessSporulation = c.fitnessSporulation;
     }
-    ui(s).refreshViewMenu(s);
+    tell.refreshViewMenu();
     return {};
 }
 

@@ -10,6 +10,8 @@
 
 namespace sporavel {
 
+class UserInterface;
+
 struct Scenario;
 
 // The name and the twelve values of one fungicide that the characteristics
@@ -63,7 +65,7 @@ struct StoreRefusal {
 // finite). On the first refusal nothing is stored. Otherwise the names and
 // values are written into fungicide records 1..4 and the View menu is
 // relabelled with the new names.
-StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy);
+StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy, UserInterface& tell);
 
 // The same for the percentages of the pathogen resistant to fungicides 1..4
 // (each in 0..100).

@@ -21,9 +21,9 @@ const std::string kCaption = "Sporavel";
 
 // Reports a failed allocation once the failure has been handled. When even
 // the report finds no memory, the user is not told; the list is as it was.
-void reportNoMemory(Scenario& s, const std::string& text, const std::string& caption, MessageIcon icon) {
+void reportNoMemory(UserInterface& tell, const std::string& text, const std::string& caption, MessageIcon icon) {
     try {
-        ui(s).message(text, caption, icon);
+        tell.message(text, caption, icon);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -39,14 +39,14 @@ std::int16_t truncToInt16(double v) {
 
 // --- Summaries ---
 
-bool startNewYear(Scenario& s) {
+bool startNewYear(Scenario& s, UserInterface& tell) {
     bool created = false;
     try {
         s.summaries.emplace_front();
         created = true;
     } catch (const std::bad_alloc&) {
     }
-    if (!created) reportNoMemory(s, kNoSummary, kSpacedCaption, MessageIcon::Error);
+    if (!created) reportNoMemory(tell, kNoSummary, kSpacedCaption, MessageIcon::Error);
     return created;
 }
 
@@ -59,7 +59,8 @@ SummaryRecord* seasonSummary(Scenario& s) {
 
 // --- Anchor points ---
 
-std::optional<AnchorIt> createAnchor(Scenario& s, std::int16_t day, double susceptibility, AnchorIt position) {
+std::optional<AnchorIt> createAnchor(Scenario& s, std::int16_t day, double susceptibility, AnchorIt position,
+                                     UserInterface& tell) {
     AnchorRecord a;
     a.day = day;
     a.susceptibility = susceptibility;
@@ -70,12 +71,13 @@ std::optional<AnchorIt> createAnchor(Scenario& s, std::int16_t day, double susce
         created = s.anchors.insert(position, a);
     } catch (const std::bad_alloc&) {
     }
-    if (!created) reportNoMemory(s, kNoAnchor, kSpacedCaption, MessageIcon::Stop);
+    if (!created) reportNoMemory(tell, kNoAnchor, kSpacedCaption, MessageIcon::Stop);
     return created;
 }
 
-bool createDefaultProfile(Scenario& s) {
-    return createAnchor(s, 0, 100.0, s.anchors.end()) && createAnchor(s, s.seasonLength, 100.0, s.anchors.end());
+bool createDefaultProfile(Scenario& s, UserInterface& tell) {
+    return createAnchor(s, 0, 100.0, s.anchors.end(), tell) &&
+           createAnchor(s, s.seasonLength, 100.0, s.anchors.end(), tell);
 }
 
 void freeProfile(Scenario& s) { s.anchors.clear(); }
@@ -101,7 +103,7 @@ void setDragLimits(Scenario& s, AnchorIt a) {
 
 // --- Spray list ---
 
-std::optional<SprayIt> createSprayRecord(Scenario& s, std::int16_t day, SprayIt position) {
+std::optional<SprayIt> createSprayRecord(Scenario& s, std::int16_t day, SprayIt position, UserInterface& tell) {
     SprayRecord r;
     r.day = day;
     r.x = truncToInt16(day * 20.0 + 200.0);
@@ -111,7 +113,7 @@ std::optional<SprayIt> createSprayRecord(Scenario& s, std::int16_t day, SprayIt 
         created = s.sprayList.insert(position, r);
     } catch (const std::bad_alloc&) {
     }
-    if (!created) reportNoMemory(s, kNoNozzle, kCaption, MessageIcon::Stop);
+    if (!created) reportNoMemory(tell, kNoNozzle, kCaption, MessageIcon::Stop);
     return created;
 }
 
@@ -140,8 +142,8 @@ int firstScheduled(const FungicideRecord& f) {
     return i;
 }
 
-bool appendSpray(Scenario& s, std::int16_t day, int slot0Fungicide, double slot0Dose) {
-    auto r = createSprayRecord(s, day, s.sprayList.end());
+bool appendSpray(Scenario& s, std::int16_t day, int slot0Fungicide, double slot0Dose, UserInterface& tell) {
+    auto r = createSprayRecord(s, day, s.sprayList.end(), tell);
     if (!r) return false;
     (*r)->fungicide[0] = static_cast<std::int16_t>(slot0Fungicide);
     (*r)->dose[0] = slot0Dose;
@@ -150,7 +152,7 @@ bool appendSpray(Scenario& s, std::int16_t day, int slot0Fungicide, double slot0
 
 }  // namespace
 
-void rebuildSprayList(Scenario& s) {
+void rebuildSprayList(Scenario& s, UserInterface& tell) {
     freeSprayList(s);
     const int fa = s.selectedFungicides[0], fb = s.selectedFungicides[1];
     const auto& a = s.fungicides[fa].schedule;
@@ -169,13 +171,13 @@ void rebuildSprayList(Scenario& s) {
     };
     while (ok && i < kScheduleEntries && j < kScheduleEntries) {
         if (a[i].day < b[j].day) {
-            ok = appendSpray(s, a[i].day, fa, a[i].dose);
+            ok = appendSpray(s, a[i].day, fa, a[i].dose, tell);
             next(a, i);
         } else if (b[j].day < a[i].day) {
-            ok = appendSpray(s, b[j].day, fb, b[j].dose);
+            ok = appendSpray(s, b[j].day, fb, b[j].dose, tell);
             next(b, j);
         } else {
-            ok = appendSpray(s, b[j].day, fa, a[i].dose);
+            ok = appendSpray(s, b[j].day, fa, a[i].dose, tell);
             if (ok) {
                 auto& r = s.sprayList.back();
                 r.fungicide[1] = static_cast<std::int16_t>(fb);
@@ -185,10 +187,10 @@ void rebuildSprayList(Scenario& s) {
             next(b, j);
         }
     }
-    for (; ok && i < kScheduleEntries; next(a, i)) ok = appendSpray(s, a[i].day, fa, a[i].dose);
-    for (; ok && j < kScheduleEntries; next(b, j)) ok = appendSpray(s, b[j].day, fb, b[j].dose);
+    for (; ok && i < kScheduleEntries; next(a, i)) ok = appendSpray(s, a[i].day, fa, a[i].dose, tell);
+    for (; ok && j < kScheduleEntries; next(b, j)) ok = appendSpray(s, b[j].day, fb, b[j].dose, tell);
     for (auto it = s.sprayList.begin(); it != s.sprayList.end(); ++it) updateDragLimits(s, it);
-    ui(s).sprayListRebuilt(s);
+    tell.sprayListRebuilt();
 }
 
 // --- Spray schedules ---
@@ -219,11 +221,11 @@ void updateNextSpray(Scenario& s, int f) {
     fr.nextSpray = static_cast<std::int16_t>(n);
 }
 
-bool addApplication(Scenario& s, int f, std::int16_t day, double dose) {
+bool addApplication(Scenario& s, int f, std::int16_t day, double dose, UserInterface& tell) {
     if (f == 0 || day == 0 || dose == 0.0) return false;
     auto& fr = s.fungicides[f];
     if (const std::string refused = checkValue("dose", "The dose of " + displayName(fr.name), dose); !refused.empty()) {
-        ui(s).message(refused, kCaption, MessageIcon::Stop);
+        tell.message(refused, kCaption, MessageIcon::Stop);
         return false;
     }
     bool placed = false;
@@ -246,7 +248,7 @@ bool addApplication(Scenario& s, int f, std::int16_t day, double dose) {
         }
     }
     if (!placed) {
-        ui(s).message("You have already scheduled\n20 applications of " + displayName(fr.name) +
+        tell.message("You have already scheduled\n20 applications of " + displayName(fr.name) +
                           ".\nNo more applications can be\nadded to the schedule.",
                       "Sporavel", MessageIcon::Stop);
         return false;
@@ -285,13 +287,13 @@ int clampSprayDrag(const Scenario& s, const SprayRecord& r, int startDay, int x)
     return x;
 }
 
-SprayDrop dropSpray(Scenario& s, int startDay, int x) {
+SprayDrop dropSpray(Scenario& s, int startDay, int x, UserInterface& tell) {
     const SprayIt r = findSpray(s, startDay);
     if (r == s.sprayList.end()) return SprayDrop::Unchanged;
     const int day = sprayDayAt(clampSprayDrag(s, *r, startDay, x));
     if (day == startDay) return SprayDrop::Unchanged;
     if (startDay < s.targetDay) {
-        ui(s).message("That spray has\nalready been applied\nand cannot be rescheduled.", kCaption, MessageIcon::Stop);
+        tell.message("That spray has\nalready been applied\nand cannot be rescheduled.", kCaption, MessageIcon::Stop);
         return SprayDrop::Applied;
     }
     r->day = static_cast<std::int16_t>(day);
@@ -309,7 +311,7 @@ SprayDrop dropSpray(Scenario& s, int startDay, int x) {
     return SprayDrop::Moved;
 }
 
-bool addSpraysOnDay(Scenario& s, int day) {
+bool addSpraysOnDay(Scenario& s, int day, UserInterface& tell) {
     if (day < 1 || day < s.targetDay || day >= s.seasonLength) return false;
     if (s.selectedFungicides[0] == 0 && s.selectedFungicides[1] == 0) return false;
     if (findSpray(s, day) != s.sprayList.end()) return false;
@@ -317,9 +319,9 @@ bool addSpraysOnDay(Scenario& s, int day) {
     // made with the one fungicide and shown at once.
     bool added = false;
     for (const int f : s.selectedFungicides)
-        if (f != 0 && addApplication(s, f, static_cast<std::int16_t>(day), s.fungicides[f].defaultDose)) added = true;
+        if (f != 0 && addApplication(s, f, static_cast<std::int16_t>(day), s.fungicides[f].defaultDose, tell)) added = true;
     if (!added) return false;
-    rebuildSprayList(s);
+    rebuildSprayList(s, tell);
     return findSpray(s, day) != s.sprayList.end();
 }
 
@@ -333,19 +335,19 @@ std::string checkApplicationRows(const Scenario& s, const std::array<Application
     return {};
 }
 
-SprayEdit applySprayEdit(Scenario& s, int day, const std::array<ApplicationRow, 2>& rows) {
+SprayEdit applySprayEdit(Scenario& s, int day, const std::array<ApplicationRow, 2>& rows, UserInterface& tell) {
     if (day < s.targetDay) {
-        ui(s).message("This spray has\nalready been applied.\nChanges will be ignored.", kCaption, MessageIcon::Stop);
+        tell.message("This spray has\nalready been applied.\nChanges will be ignored.", kCaption, MessageIcon::Stop);
         return SprayEdit::Ignored;
     }
     if (const std::string refused = checkApplicationRows(s, rows); !refused.empty()) {
-        ui(s).message(refused, kCaption, MessageIcon::Stop);
+        tell.message(refused, kCaption, MessageIcon::Stop);
         return SprayEdit::Refused;
     }
     const auto d = static_cast<std::int16_t>(day);
     for (const ApplicationRow& row : rows) {
         if (row.fungicide == 0) continue;
-        if (row.checked) addApplication(s, row.fungicide, d, row.dose);
+        if (row.checked) addApplication(s, row.fungicide, d, row.dose, tell);
         else removeApplication(s, row.fungicide, d);
     }
     const SprayIt r = findSpray(s, day);

@@ -20,7 +20,7 @@ bool inEditableArea(const Scenario& s, ProfilePoint p) {
     return p.x >= 200 && p.x <= 20 * s.seasonLength + 200 && p.y >= 100 && p.y <= 1100;
 }
 
-ProfileClick clickProfile(Scenario& s, ProfilePoint p) {
+ProfileClick clickProfile(Scenario& s, ProfilePoint p, UserInterface& tell) {
     const int day = profileDay(p.x);
     const int level = profileLevel(p.y);
     // A point before the first one would become a first point that may
@@ -34,7 +34,7 @@ ProfileClick clickProfile(Scenario& s, ProfilePoint p) {
         }
         const auto n = std::next(a);
         if (n != s.anchors.end() && n->day <= day) continue;
-        const auto added = createAnchor(s, static_cast<std::int16_t>(day), level, n);
+        const auto added = createAnchor(s, static_cast<std::int16_t>(day), level, n, tell);
         if (!added) return ProfileClick::NoMemory;
         setDragLimits(s, a);
         setDragLimits(s, *added);

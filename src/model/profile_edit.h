@@ -9,6 +9,8 @@
 
 namespace sporavel {
 
+class UserInterface;
+
 struct ProfilePoint {
     int x = 0;
     int y = 0;
@@ -36,7 +38,7 @@ enum class ProfileClick {
 // A click at `p` (in the editable area): the anchor of the clicked day takes
 // the clicked level, otherwise a point is added there, between its
 // neighbours or after the last point.
-ProfileClick clickProfile(Scenario& s, ProfilePoint p);
+ProfileClick clickProfile(Scenario& s, ProfilePoint p, UserInterface& tell);
 
 // The rectangle a dragged anchor point may be dropped in: across, its drag
 // limits, and never on or beyond the day of a neighbour (so that the days

@@ -5,6 +5,7 @@
 
 #include "model/codepage.h"
 #include "model/defaults.h"
+#include "model/document.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
 
@@ -37,11 +38,11 @@ void deriveTracking(Scenario& s) {
     s.lastTracked = sixteen ? 4 : 1;
 }
 
-void UserInterface::newCommand(Scenario& s) { newUntitledScenario(s); }
+void UserInterface::newCommand(Document& d) { newUntitledScenario(d); }
 
-UserInterface& ui(Scenario& s) {
+UserInterface& ui(Document& d) {
     static UserInterface quiet;  // stateless: shows nothing, answers as the batch runner does
-    return s.ui ? *s.ui : quiet;
+    return d.ui ? *d.ui : quiet;
 }
 
 }  // namespace sporavel

@@ -1,6 +1,7 @@
 // The scenario: every parameter, the season state and history, and the
-// yearly summaries. One Scenario is owned by the application and passed by
-// reference; tests and the batch runner may make as many as they like.
+// yearly summaries: the model and the saved file's fields, nothing of the
+// application (see model/document.h). Copying a scenario is a plain copy,
+// safe to hand to another thread.
 #pragma once
 
 #include <array>
@@ -14,22 +15,10 @@
 
 namespace sporavel {
 
-class UserInterface;
-
 using AnchorList = std::list<AnchorRecord>;
 using AnchorIt = AnchorList::iterator;
 using SprayList = std::list<SprayRecord>;
 using SprayIt = SprayList::iterator;
-
-// Log state of the plain-text report.
-struct LogState {
-    bool active = false;        // logFile set
-    std::string path;           // resolved path of the log file
-    bool headerWritten = false; // logHeaderWritten
-    bool writeFailed = false;   // a write to the log failed since logging started
-    bool failureReported = false;
-    void* handle = nullptr;     // open FILE* during a run
-};
 
 struct Scenario {
     // Parameters.
@@ -91,18 +80,6 @@ struct Scenario {
 
     // The spray list (spray markers' data), in strictly increasing day order.
     SprayList sprayList;
-
-    // Application state that the engine and storage keep in step.
-    int helpContext = 316;
-    int baseHelpContext = 316;
-    std::int16_t scrollDay = 0;  // the chart's day-scroll position
-    std::string documentPath;
-    std::string resolvedPath;
-    std::string documentName;
-    LogState log;
-
-    // The user interface told about changes; null means a quiet one.
-    UserInterface* ui = nullptr;
 };
 
 // The record of the n-th tracked fungicide, by the tracking set up for the

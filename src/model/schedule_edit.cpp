@@ -58,7 +58,7 @@ ScheduleFault checkScheduleTables(const Scenario& s, const ScheduleTables& table
     return {};
 }
 
-ScheduleFault commitScheduleTables(Scenario& s, const ScheduleTables& tables) {
+ScheduleFault commitScheduleTables(Scenario& s, const ScheduleTables& tables, UserInterface& tell) {
     ScheduleFault problem = checkScheduleTables(s, tables);
     if (problem) return problem;
     for (int f = 1; f <= kRealFungicides; ++f) {
@@ -74,7 +74,7 @@ ScheduleFault commitScheduleTables(Scenario& s, const ScheduleTables& tables) {
     // does both; a season in progress must not keep markers of old days.
     if (s.seasonInProgress) {
         for (int f = 1; f <= kRealFungicides; ++f) updateNextSpray(s, f);
-        rebuildSprayList(s);
+        rebuildSprayList(s, tell);
     }
     return {};
 }

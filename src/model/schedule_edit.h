@@ -11,6 +11,8 @@
 
 namespace sporavel {
 
+class UserInterface;
+
 struct Scenario;
 
 // One row of the schedule dialog's table, as read from its day and dose fields.
@@ -46,7 +48,7 @@ ScheduleFault checkScheduleTables(const Scenario& s, const ScheduleTables& table
 // (the check refuses them). The next-spray index and the spray list are left
 // to the next season set-up, except while a season is in progress, when both
 // are brought in line at once. A fault is returned and nothing is stored.
-ScheduleFault commitScheduleTables(Scenario& s, const ScheduleTables& tables);
+ScheduleFault commitScheduleTables(Scenario& s, const ScheduleTables& tables, UserInterface& tell);
 
 // --- Fast dates ---
 

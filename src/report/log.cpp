@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "model/scenario.h"
+#include "model/document.h"
 #include "model/user_interface.h"
 #include "storage/output_file.h"
 
@@ -14,7 +14,7 @@ namespace sporavel::report {
 
 namespace {
 
-// The open log file behind s.log.handle. A log in a regular file is open only
+// The open log file behind doc.log.handle. A log in a regular file is open only
 // during a run and closed between writes otherwise. A log written in place (a
 // device, a FIFO, standard output) stays open while logging is active: closing
 // a FIFO or a pipe would end its reader's stream.
@@ -24,13 +24,13 @@ struct OpenLog {
     bool inRun = false;
 };
 
-OpenLog* openLog(Scenario& s) { return static_cast<OpenLog*>(s.log.handle); }
+OpenLog* openLog(Document& doc) { return static_cast<OpenLog*>(doc.log.handle); }
 
-void noteFailure(Scenario& s) {
-    s.log.writeFailed = true;
-    if (!s.log.failureReported) {
-        s.log.failureReported = true;
-        ui(s).logWriteFailed(s, s.log.path);
+void noteFailure(Document& doc) {
+    doc.log.writeFailed = true;
+    if (!doc.log.failureReported) {
+        doc.log.failureReported = true;
+        ui(doc).logWriteFailed(doc.log.path);
     }
 }
 
@@ -43,48 +43,48 @@ struct PipeGuard {
 };
 
 // Closes the log file whatever kind it is.
-void closeLog(Scenario& s) {
-    if (OpenLog* log = openLog(s)) {
+void closeLog(Document& doc) {
+    if (OpenLog* log = openLog(doc)) {
         PipeGuard guard(log);
         const bool ok = std::fclose(log->file) == 0;
         delete log;
-        s.log.handle = nullptr;
-        if (!ok) noteFailure(s);
+        doc.log.handle = nullptr;
+        if (!ok) noteFailure(doc);
     }
 }
 
 // Appends text to the log: to the open file during a run or when it stays
 // open (then at once, outside a run), otherwise by opening the file,
 // appending and closing it again.
-void append(Scenario& s, const std::string& text) {
-    if (!s.log.active) return;
-    if (OpenLog* log = openLog(s)) {
+void append(Document& doc, const std::string& text) {
+    if (!doc.log.active) return;
+    if (OpenLog* log = openLog(doc)) {
         PipeGuard guard(log);
         bool ok = std::fwrite(text.data(), 1, text.size(), log->file) == text.size();
         if (!log->inRun) ok = std::fflush(log->file) == 0 && ok;
-        if (!ok) noteFailure(s);
+        if (!ok) noteFailure(doc);
         return;
     }
-    std::FILE* f = std::fopen(s.log.path.c_str(), "ab");
+    std::FILE* f = std::fopen(doc.log.path.c_str(), "ab");
     if (!f) {
-        noteFailure(s);
+        noteFailure(doc);
         return;
     }
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) noteFailure(s);
+    if (!ok) noteFailure(doc);
 }
 
 // Logging becomes active with `name`, the file left open in `kept` if any.
-void activate(Scenario& s, const std::string& name, std::FILE* kept) {
-    closeLog(s);
-    if (kept) s.log.handle = new OpenLog{kept, true, false};
-    s.log.active = true;
-    s.log.path = name;
-    s.log.headerWritten = false;
-    s.log.writeFailed = false;
-    s.log.failureReported = false;
-    if (s.seasonInProgress) WriteLogHeader(s);
+void activate(Document& doc, const std::string& name, std::FILE* kept) {
+    closeLog(doc);
+    if (kept) doc.log.handle = new OpenLog{kept, true, false};
+    doc.log.active = true;
+    doc.log.path = name;
+    doc.log.headerWritten = false;
+    doc.log.writeFailed = false;
+    doc.log.failureReported = false;
+    if (doc.scenario.seasonInProgress) WriteLogHeader(doc);
 }
 
 // A FILE on a descriptor, or null with the descriptor closed.
@@ -97,79 +97,79 @@ std::FILE* fileOn(int fd) {
 
 }  // namespace
 
-bool StartLog(Scenario& s, const std::string& path) {
+bool StartLog(Document& doc, const std::string& path) {
     storage::OutputFile out;
     if (!out.open(path)) return false;
     if (out.inPlace()) {
         std::FILE* kept = fileOn(out.release());
         if (!kept) return false;
-        activate(s, path, kept);
+        activate(doc, path, kept);
         return true;
     }
     if (!out.commit()) return false;  // the file is now there, empty
     // Later writes open the new file itself: a name such as /dev/stdout
     // would still lead to the file it replaced.
-    activate(s, out.replaced(), nullptr);
+    activate(doc, out.replaced(), nullptr);
     return true;
 }
 
-bool StartLogOnDescriptor(Scenario& s, int descriptor, const std::string& name) {
+bool StartLogOnDescriptor(Document& doc, int descriptor, const std::string& name) {
     std::FILE* kept = fileOn(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
     if (!kept) return false;
-    activate(s, name, kept);
+    activate(doc, name, kept);
     return true;
 }
 
-void StopLog(Scenario& s) {
-    closeLog(s);
-    s.log.active = false;
-    s.log.headerWritten = false;
+void StopLog(Document& doc) {
+    closeLog(doc);
+    doc.log.active = false;
+    doc.log.headerWritten = false;
 }
 
-void WriteLogHeader(Scenario& s) {
-    if (!s.log.active) return;
-    std::string text = HeaderText(s, BannerDateTime());
-    if (s.seasonInProgress) {
-        for (int d = 0; d < s.currentDay && d + 1 < static_cast<int>(s.dayRecords.size()); ++d)
-            text += DayRowText(s, d, s.dayRecords[d + 1]);
-        if (s.seasonFinished) text += SeasonSummaryText(s);
+void WriteLogHeader(Document& doc) {
+    if (!doc.log.active) return;
+    std::string text = HeaderText(doc.scenario, BannerDateTime());
+    if (doc.scenario.seasonInProgress) {
+        for (int d = 0; d < doc.scenario.currentDay && d + 1 < static_cast<int>(doc.scenario.dayRecords.size()); ++d)
+            text += DayRowText(doc.scenario, d, doc.scenario.dayRecords[d + 1]);
+        if (doc.scenario.seasonFinished) text += SeasonSummaryText(doc.scenario);
     }
-    append(s, text);
-    s.log.headerWritten = true;
+    append(doc, text);
+    doc.log.headerWritten = true;
 }
 
-void OpenForRun(Scenario& s) {
-    if (!s.log.active) return;
-    if (OpenLog* log = openLog(s)) {
+void OpenForRun(Document& doc) {
+    if (!doc.log.active) return;
+    if (OpenLog* log = openLog(doc)) {
         log->inRun = true;
         return;
     }
-    std::FILE* f = std::fopen(s.log.path.c_str(), "ab");
+    std::FILE* f = std::fopen(doc.log.path.c_str(), "ab");
     if (!f) {
-        noteFailure(s);
+        noteFailure(doc);
         return;
     }
-    s.log.handle = new OpenLog{f, false, true};
+    doc.log.handle = new OpenLog{f, false, true};
 }
 
-void CloseAfterRun(Scenario& s) {
-    OpenLog* log = openLog(s);
+void CloseAfterRun(Document& doc) {
+    OpenLog* log = openLog(doc);
     if (!log) return;
     if (!log->staysOpen) {
-        closeLog(s);
+        closeLog(doc);
         return;
     }
     log->inRun = false;
     PipeGuard guard(log);
-    if (std::fflush(log->file) != 0) noteFailure(s);
+    if (std::fflush(log->file) != 0) noteFailure(doc);
 }
 
-void WriteDayRow(Scenario& s, int day, const DayRecord& record) {
-    if (s.log.active) append(s, DayRowText(s, day, record));
+void WriteDayRow(Document& doc, int day, const DayRecord& record) {
+    if (doc.log.active) append(doc, DayRowText(doc.scenario, day, record));
 }
 
-void WriteSeasonSummary(Scenario& s) {
-    if (s.log.active) append(s, SeasonSummaryText(s));
+void WriteSeasonSummary(Document& doc) {
+    if (doc.log.active) append(doc, SeasonSummaryText(doc.scenario));
 }
 
 }  // namespace sporavel::report

@@ -1,4 +1,5 @@
-// The plain-text report appended to the log file, season by season.
+// The plain-text report appended to the log file, season by season. The
+// document keeps the log's state; the texts come from its scenario.
 #pragma once
 
 #include <ctime>
@@ -8,30 +9,31 @@
 
 namespace sporavel {
 struct Scenario;
+struct Document;
 }
 
 namespace sporavel::report {
 
 // Starts logging to `path`: the file is created empty (an existing regular
-// file is replaced, see storage/output_file.h) and s.log.path becomes the path
+// file is replaced, see storage/output_file.h) and the document's log.path becomes the path
 // of that file, at the end of any symbolic links. A device or a FIFO is
 // written in place and stays open until logging stops. If a season is in
 // progress its header is written at once. Returns false, changing nothing,
 // when the file cannot be created.
-bool StartLog(Scenario& s, const std::string& path);
+bool StartLog(Document& d, const std::string& path);
 // Starts logging to an open descriptor (standard output), written in place;
 // `name` stands for it in messages. The descriptor itself stays open.
-bool StartLogOnDescriptor(Scenario& s, int descriptor, const std::string& name);
+bool StartLogOnDescriptor(Document& d, int descriptor, const std::string& name);
 // Stops logging; the file is left as it is.
-void StopLog(Scenario& s);
+void StopLog(Document& d);
 // Writes the season's header, its rows so far and, if finished, its summary.
-void WriteLogHeader(Scenario& s);
+void WriteLogHeader(Document& d);
 
 // Used by the run step: the log stays open from the start of a run to its end.
-void OpenForRun(Scenario& s);
-void CloseAfterRun(Scenario& s);
-void WriteDayRow(Scenario& s, int day, const DayRecord& record);
-void WriteSeasonSummary(Scenario& s);
+void OpenForRun(Document& d);
+void CloseAfterRun(Document& d);
+void WriteDayRow(Document& d, int day, const DayRecord& record);
+void WriteSeasonSummary(Document& d);
 
 // The formatted pieces of the report, CR LF line ends.
 std::string DateTimeText(const std::tm& local);

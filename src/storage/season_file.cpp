@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "model/layout.h"
+#include "model/document.h"
 #include "model/lists.h"
 #include "model/user_interface.h"
 #include "storage/output_file.h"
@@ -132,7 +133,7 @@ bool readArray(layout::Reader& r, std::array<double, kMaxSubpopulations>& a) {
 
 }  // namespace
 
-DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size) {
+DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size, UserInterface& tell) {
     using layout::get;
     if (size < kSignatureSize || std::memcmp(data, kSignature, kSignatureSize) != 0)
         return DecodeResult::NotSporavel;
@@ -174,7 +175,7 @@ DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t siz
         AnchorRecord a;
         if (!get(r, a, more)) return DecodeResult::Damaged;
         if (!s.anchors.empty() && a.day <= s.anchors.back().day) return DecodeResult::Damaged;
-        if (!createAnchor(s, a.day, a.susceptibility, s.anchors.end())) return DecodeResult::OutOfMemory;
+        if (!createAnchor(s, a.day, a.susceptibility, s.anchors.end(), tell)) return DecodeResult::OutOfMemory;
     }
 
     // Items 13 to 18.
@@ -196,7 +197,7 @@ DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t siz
         try {
             s.summaries.push_back(rec);
         } catch (const std::bad_alloc&) {
-            ui(s).message("Insufficient memory; can't create summary record.", " Sporavel ", MessageIcon::Stop);
+            tell.message("Insufficient memory; can't create summary record.", " Sporavel ", MessageIcon::Stop);
             return DecodeResult::OutOfMemory;
         }
     }
@@ -210,7 +211,7 @@ DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t siz
         try {
             days.resize(records);
         } catch (const std::bad_alloc&) {
-            ui(s).message("Insufficient memory to load file.\nOperation aborted.\n", "Sporavel", MessageIcon::None);
+            tell.message("Insufficient memory to load file.\nOperation aborted.\n", "Sporavel", MessageIcon::None);
             return DecodeResult::OutOfMemory;
         }
         for (auto& d : days)
@@ -244,7 +245,6 @@ DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t siz
             }
             ++index;
         }
-        s.scrollDay = s.targetDay;
     }
 
     // Items 34 to 39.
@@ -264,6 +264,11 @@ DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t siz
     return DecodeResult::Ok;
 }
 
+DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size) {
+    UserInterface quiet;
+    return DecodeSeason(s, data, size, quiet);
+}
+
 std::string DocumentNameOf(const std::string& fileName) {
     const auto slash = fileName.find_last_of("/\\");
     std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
@@ -278,16 +283,17 @@ std::string DocumentNameOf(const std::string& fileName) {
 namespace {
 
 // Encodes the scenario and writes it to `out`, which `open` has prepared.
-bool save(Scenario& s, const std::string& name, OutputFile& out, const std::function<bool()>& open) {
+bool save(Document& d, const std::string& name, OutputFile& out, const std::function<bool()>& open) {
+    Scenario& s = d.scenario;
     std::vector<std::uint8_t> bytes;
     try {
         bytes = EncodeSeason(s);
     } catch (const std::bad_alloc&) {
-        ui(s).message("Insufficient memory; can't save.", " Sporavel ", MessageIcon::Stop);
+        ui(d).message("Insufficient memory; can't save.", " Sporavel ", MessageIcon::Stop);
         return false;
     }
     if (!(open() && out.write(bytes.data(), bytes.size()) && out.commit())) {
-        ui(s).message("Cannot write file " + name + "\n(" + out.reason() + ")\nThe scenario was not saved.",
+        ui(d).message("Cannot write file " + name + "\n(" + out.reason() + ")\nThe scenario was not saved.",
                       "Sporavel", MessageIcon::Stop);
         return false;
     }
@@ -297,14 +303,14 @@ bool save(Scenario& s, const std::string& name, OutputFile& out, const std::func
 
 }  // namespace
 
-bool SaveSeason(Scenario& s, const std::string& path) {
+bool SaveSeason(Document& d, const std::string& path) {
     OutputFile out;
-    return save(s, path, out, [&] { return out.open(path); });
+    return save(d, path, out, [&] { return out.open(path); });
 }
 
-bool SaveSeasonToDescriptor(Scenario& s, int descriptor, const std::string& name) {
+bool SaveSeasonToDescriptor(Document& d, int descriptor, const std::string& name) {
     OutputFile out;
-    return save(s, name, out, [&] {
+    return save(d, name, out, [&] {
         out.attach(descriptor);
         return true;
     });
@@ -343,30 +349,32 @@ ReadResult readWholeFile(File file, std::vector<std::uint8_t>& bytes) {
     return result;
 }
 
-void refreshAfterLoad(Scenario& s) {
-    UserInterface& u = ui(s);
+void refreshAfterLoad(Document& d) {
+    const Scenario& s = d.scenario;
+    UserInterface& u = ui(d);
     // The help topic of the state just loaded, for the window as it learns
     // of the load: no season before the first (year 0 or 1), between
     // seasons after it, a season running or finished.
     if (!s.seasonInProgress)
-        s.baseHelpContext = s.year <= 1 ? 316 : 318;
+        d.baseHelpContext = s.year <= 1 ? topic::kNoSeason : topic::kFinished;
     else
-        s.baseHelpContext = s.seasonFinished ? 318 : 317;
-    s.helpContext = s.baseHelpContext;
-    u.refreshViewMenu(s);
-    u.refreshMenuState(s);
+        d.baseHelpContext = s.seasonFinished ? topic::kFinished : topic::kRunning;
+    d.helpContext = d.baseHelpContext;
+    u.refreshViewMenu();
+    u.refreshMenuState();
     if (s.seasonInProgress) {
-        for (int i = 0; i < 4; ++i) u.relabelResidueItem(s, i);
-        u.relabelLesionItem(s);
+        for (int i = 0; i < 4; ++i) u.relabelResidueItem(i);
+        u.relabelLesionItem();
     }
-    u.setTitle(s, "Sporavel - " + s.documentName);
-    u.repaint(s);
+    u.setTitle("Sporavel - " + d.documentName);
+    u.repaint();
 }
 
 // Reads the file that `openFile` opens and replaces the scenario with it.
-bool load(Scenario& s, const std::function<File()>& openFile, const std::string& resolvedPath,
+bool load(Document& d, const std::function<File()>& openFile, const std::string& resolvedPath,
           const std::string& documentPath) {
-    UserInterface& u = ui(s);
+    Scenario& s = d.scenario;
+    UserInterface& u = ui(d);
     const std::string damaged = documentPath + "\nis damaged or incomplete.\nCannot open.";
     try {
         std::vector<std::uint8_t> bytes;
@@ -383,7 +391,7 @@ bool load(Scenario& s, const std::function<File()>& openFile, const std::string&
 
         // Read into a copy, so that a refused file leaves the scenario as it was.
         Scenario fresh = s;
-        switch (DecodeSeason(fresh, bytes.data(), bytes.size())) {
+        switch (DecodeSeason(fresh, bytes.data(), bytes.size(), u)) {
             case DecodeResult::Ok:
                 break;
             case DecodeResult::NotSporavel:
@@ -400,38 +408,36 @@ bool load(Scenario& s, const std::function<File()>& openFile, const std::string&
                 return false;  // reported where it happened
         }
 
-        // The user interface and the log belong to the window, not to the file.
-        UserInterface* const keepUi = s.ui;
-        LogState keepLog = s.log;
         s = std::move(fresh);
-        s.ui = keepUi;
-        s.log = std::move(keepLog);
-        u.scenarioReplaced(s);
+        u.scenarioReplaced();
     } catch (const std::bad_alloc&) {
         u.message("Insufficient memory; can't load file.", " Sporavel ", MessageIcon::Stop);
         return false;
     }
 
-    s.documentPath = documentPath;
-    s.resolvedPath = resolvedPath;
-    s.documentName = DocumentNameOf(documentPath);
-    if (s.seasonInProgress) rebuildSprayList(s);
-    s.log.headerWritten = false;
+    d.documentPath = documentPath;
+    d.resolvedPath = resolvedPath;
+    d.documentName = DocumentNameOf(documentPath);
+    if (s.seasonInProgress) {
+        d.scrollDay = s.targetDay;
+        rebuildSprayList(s, u);
+    }
+    d.log.headerWritten = false;
     s.scenarioModified = 0;
-    refreshAfterLoad(s);
+    refreshAfterLoad(d);
     return true;
 }
 
 }  // namespace
 
-bool LoadSeason(Scenario& s, const std::string& resolvedPath, const std::string& documentPath) {
+bool LoadSeason(Document& d, const std::string& resolvedPath, const std::string& documentPath) {
     return load(
-        s, [&] { return File(std::fopen(resolvedPath.c_str(), "rb"), &std::fclose); }, resolvedPath, documentPath);
+        d, [&] { return File(std::fopen(resolvedPath.c_str(), "rb"), &std::fclose); }, resolvedPath, documentPath);
 }
 
-bool LoadSeasonFromDescriptor(Scenario& s, int descriptor, const std::string& documentPath) {
+bool LoadSeasonFromDescriptor(Document& d, int descriptor, const std::string& documentPath) {
     return load(
-        s,
+        d,
         [&] {
             // A copy of the descriptor, so that closing the file leaves it open.
             const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
@@ -477,17 +483,17 @@ std::optional<std::string> lookUp(const std::string& name, const std::string& pr
 
 }  // namespace
 
-bool OpenStartupScenario(Scenario& s, const std::string& name, const std::string& programDir) {
+bool OpenStartupScenario(Document& d, const std::string& name, const std::string& programDir) {
     if (!name.empty()) {
         if (const auto found = lookUp(name, programDir)) {
-            if (LoadSeason(s, *found, name)) return true;
+            if (LoadSeason(d, *found, name)) return true;
         } else {
-            ui(s).message("Cannot open file " + name, "Sporavel", MessageIcon::Warning);
+            ui(d).message("Cannot open file " + name, "Sporavel", MessageIcon::Warning);
         }
     }
     const auto found = lookUp(kStartupName, programDir);
     if (!found) return false;
-    return LoadSeason(s, *found, kStartupName);
+    return LoadSeason(d, *found, kStartupName);
 }
 
 }  // namespace sporavel::storage

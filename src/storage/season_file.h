@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "model/document.h"
 #include "model/scenario.h"
+#include "model/user_interface.h"
 
 namespace sporavel::storage {
 
@@ -41,6 +43,8 @@ enum class DecodeResult {
 // profile cursor, the "None" fungicide record, the results of an unfinished
 // season). Unless the result is Ok, `s` is partly overwritten and must be
 // thrown away. Never reads outside [data, data + size).
+// A memory failure is told to `tell`; the overload without it tells nobody.
+DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size, UserInterface& tell);
 DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size);
 
 // The document name of a file name: the part after the last '/' or '\',
@@ -52,23 +56,23 @@ std::string DocumentNameOf(const std::string& fileName);
 // written in place. On failure the user is told, an existing regular file is
 // left as it was, scenarioModified stays as it is and false is returned. On
 // success scenarioModified is cleared.
-bool SaveSeason(Scenario& s, const std::string& path);
+bool SaveSeason(Document& d, const std::string& path);
 // The same, written to an open descriptor (standard output), which stays
 // open; `name` stands for it in messages.
-bool SaveSeasonToDescriptor(Scenario& s, int descriptor, const std::string& name);
+bool SaveSeasonToDescriptor(Document& d, int descriptor, const std::string& name);
 
-// Replaces the open scenario with the saved season file at `resolvedPath`;
+// Replaces the document's scenario with the saved season file at `resolvedPath`;
 // `documentPath` is the name as the user gave it (used in messages and for the
 // document name). The scenario changes only when the whole file was read;
 // every refusal is reported. After a true return the menus, title, help topic
 // and window have been refreshed.
-bool LoadSeason(Scenario& s, const std::string& resolvedPath, const std::string& documentPath);
+bool LoadSeason(Document& d, const std::string& resolvedPath, const std::string& documentPath);
 // The same, reading an open descriptor (standard input) to its end; it stays open.
-bool LoadSeasonFromDescriptor(Scenario& s, int descriptor, const std::string& documentPath);
+bool LoadSeasonFromDescriptor(Document& d, int descriptor, const std::string& documentPath);
 
 // At start-up (`name` = the command line) and for New (`name` empty): loads
 // the named file, else STARTUP.SSN from the current directory or from
 // `programDir`. True when a file was loaded.
-bool OpenStartupScenario(Scenario& s, const std::string& name, const std::string& programDir);
+bool OpenStartupScenario(Document& d, const std::string& name, const std::string& programDir);
 
 }  // namespace sporavel::storage

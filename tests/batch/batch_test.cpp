@@ -184,11 +184,11 @@ TEST_F(Batch, SavesAfterAnEpidemicOutOfControl) {
 }
 
 TEST_F(Batch, ValuesTheModelCannotRunWithAreRefused) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    Scenario& s = doc.scenario;
     s.lifeCycle.latentPeriod = 0.0;
     const std::string file = path("bad.ssn");
-    ASSERT_TRUE(storage::SaveSeason(s, file));
+    ASSERT_TRUE(storage::SaveSeason(doc, file));
     auto r = runBatch({"--years", "1", file});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Latent Period must lie between 0.01 and 1e6."), std::string::npos) << r.err;
@@ -248,16 +248,16 @@ TEST_F(Batch, SweepsRefuseWhatTheCheckRefuses) {
 // season start's check, so a value out of range there reaches the engine's
 // guard: status 4 and one line.
 TEST_F(Batch, ASeasonWhoseNumbersLeaveTheRangeGivesStatus4) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    Scenario& s = doc.scenario;
     selectFungicides(s, 3, 0);
-    runContinue(s);
+    runContinue(doc);
     ASSERT_TRUE(s.seasonInProgress);
     s.targetDay = 20;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     s.fungicides[3].weatheringRate = -1e308;  // as a damaged file may hold it
     const std::string file = path("runaway.ssn");
-    ASSERT_TRUE(storage::SaveSeason(s, file));
+    ASSERT_TRUE(storage::SaveSeason(doc, file));
     const BatchResult r =
         runBatch({"--years", "3", "--csv", path("days.csv"), "--save", path("after.ssn"), "--log", path("log.txt"), file});
     EXPECT_EQ(r.status, 4) << r.err;
@@ -273,9 +273,9 @@ TEST_F(Batch, ASeasonWhoseNumbersLeaveTheRangeGivesStatus4) {
         EXPECT_EQ(text.find(",inf"), std::string::npos) << name;
         EXPECT_EQ(text.find(" inf"), std::string::npos) << name;
     }
-    Scenario after;
-    resetToBuiltInDefaults(after);
-    ASSERT_TRUE(storage::LoadSeason(after, path("after.ssn"), path("after.ssn")));
+    Document afterDoc(builtInScenario());
+    const Scenario& after = afterDoc.scenario;
+    ASSERT_TRUE(storage::LoadSeason(afterDoc, path("after.ssn"), path("after.ssn")));
     EXPECT_EQ(after.cannotContinue, 1);
     EXPECT_TRUE(std::isfinite(after.lifeCycle.sporulatingLesions.total));
     EXPECT_TRUE(std::isfinite(after.damage.lossFraction));

@@ -14,9 +14,9 @@ class HistoryCsvOption : public TempDir {
 protected:
     // The history table of a saved season file, as the core writes it.
     std::string historyOf(const std::string& file) {
-        Scenario s;
-        resetToBuiltInDefaults(s);
-        EXPECT_TRUE(storage::LoadSeason(s, file, file));
+        Document doc(builtInScenario());
+        Scenario& s = doc.scenario;
+        EXPECT_TRUE(storage::LoadSeason(doc, file, file));
         return report::HistoryCsv(s);
     }
 };

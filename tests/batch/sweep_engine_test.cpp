@@ -18,10 +18,10 @@ class SweepEngine : public TempDir {
 protected:
     // The scenario the batch runner starts from: the defaults or a saved file.
     Scenario scenario(const std::string& file = {}) {
-        Scenario s;
-        resetToBuiltInDefaults(s);
+        Document doc(builtInScenario());
+        Scenario& s = doc.scenario;
         if (!file.empty()) {
-            EXPECT_TRUE(storage::LoadSeason(s, file, file));
+            EXPECT_TRUE(storage::LoadSeason(doc, file, file));
         }
         return s;
     }

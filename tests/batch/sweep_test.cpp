@@ -39,8 +39,7 @@ TEST_F(Sweep, OnePointEqualsThePlainRunOfTheSameValues) {
     ASSERT_EQ(rows.size(), 2u);
     const auto f = fields(rows[1]);
 
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     selectFungicides(s, 3, 1);
     for (auto& e : s.fungicides[3].schedule)
         if (e.day) e.dose = 0.75;
@@ -149,16 +148,14 @@ TEST(SweepValues, EveryKindOfNameIsApplied) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
-        Scenario s;
-        resetToBuiltInDefaults(s);
+        Scenario s = builtInScenario();
         applyCombination(s, {variation(c.argument)}, 0);
         c.check(s);
     }
 }
 
 TEST(SweepValues, IntervalOfAnEmptyScheduleStartsOnDayOneAtTheDefaultDose) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     s.fungicides[4].schedule.fill(ScheduleEntry{});
     applyCombination(s, {variation("seasonLength=50"), variation("interval4=20")}, 0);
     const auto& sched = s.fungicides[4].schedule;

@@ -13,11 +13,11 @@ using namespace sporavel::testing;
 
 TEST(Allocation, SimulateDayAllocatesNothing) {
     for (int mode : {0, 1}) {
-        Scenario s;
-        resetToBuiltInDefaults(s);
+        Document doc(builtInScenario());
+        Scenario& s = doc.scenario;
         s.subpopulationMode = static_cast<std::int16_t>(mode);
         selectFungicides(s, 2, 4);
-        runContinue(s);
+        runContinue(doc);
         initialiseSeason(s);
         const long before = allocationCount();
         for (; s.currentDay < s.seasonLength; ++s.currentDay) simulateDay(s);
@@ -35,15 +35,15 @@ TEST(Allocation, CounterSeesAllocations) {
 }
 
 TEST(Allocation, NoMemoryForTheDayRecordsStartsNoSeason) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    Scenario& s = doc.scenario;
     RecordingUi recorder;
-    s.ui = &recorder;
+    doc.ui = &recorder;
     s.seasonLength = 999;
     s.anchors.back().day = 999;
     {
         FailAllocations fail(1000 * sizeof(DayRecord));
-        runContinue(s);
+        runContinue(doc);
     }
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].text, "Insufficient memory for specified season length.\nSimulation aborted.\n");

@@ -2,6 +2,7 @@
 
 #include "engine/season.h"
 #include "model/defaults.h"
+#include "model/document.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
@@ -10,10 +11,11 @@
 namespace sporavel::testing {
 
 // Starts the next season and runs it to its end.
-inline void runWholeSeason(Scenario& s) {
-    runContinue(s);
+inline void runWholeSeason(Document& doc) {
+    Scenario& s = doc.scenario;
+    runContinue(doc);
     s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
-    runSeasonStep(s);
+    runSeasonStep(doc);
 }
 
 }  // namespace sporavel::testing

@@ -14,10 +14,10 @@ class DailyModel : public DefaultScenarioTest {
 protected:
     // Sets the season up and simulates days 0 .. days-1.
     void simulate(int days) {
-        runContinue(s);
+        runContinue(doc);
         ASSERT_EQ(s.seasonInProgress, 1);
         s.targetDay = static_cast<std::int16_t>(days);
-        runSeasonStep(s);
+        runSeasonStep(doc);
     }
     double sporesTotal() const { return s.lifeCycle.spores.total; }
 };
@@ -35,12 +35,12 @@ TEST_F(DailyModel, InitialInoculumEntersOnTheFirstReleaseDaysOnly) {
     simulate(34);
     const double before = sporesTotal();
     s.targetDay = 35;
-    runSeasonStep(s);  // day 34, the last release day
+    runSeasonStep(doc);  // day 34, the last release day
     EXPECT_GT(sporesTotal(), before);
     EXPECT_NEAR(sporesTotal(), s.lifeCycle.initialInoculum * s.lifeCycle.sporeDeposition, 1e-12);
     const double afterRelease = sporesTotal();
     s.targetDay = 36;
-    runSeasonStep(s);  // day 35: nothing more enters
+    runSeasonStep(doc);  // day 35: nothing more enters
     EXPECT_EQ(sporesTotal(), afterRelease);
     // Divided among the subpopulations by resistant and sensitive fractions.
     const double p3 = 0.0001 / 100, p2 = 0.0001 / 100;
@@ -59,7 +59,7 @@ TEST_F(DailyModel, NoInoculumLeavesEverythingAtZeroAndResistanceAtTheMutationRat
     EXPECT_EQ(s.fungicides[3].resistancePercent, s.fungicides[3].mutationRate);
     EXPECT_EQ(s.fungicides[4].resistancePercent, s.fungicides[4].mutationRate);
     s.targetDay = s.seasonLength;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     EXPECT_EQ(s.totalLesions, 0.0);
     EXPECT_EQ(s.damage.lossPercent, 0.0);
     EXPECT_EQ(s.dayRecords[140].resistance[2], 0.0001);
@@ -98,7 +98,7 @@ TEST_F(DailyModel, ASprayIsDepositedOnItsOwnDayOnly) {
     simulate(10);
     EXPECT_EQ(s.dayRecords[10].residue[2], 0.0);  // end of day 9
     s.targetDay = 11;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     EXPECT_GT(s.dayRecords[11].residue[2], 0.0);
     EXPECT_EQ(s.sprayDayCount, 1);
 }
@@ -123,7 +123,7 @@ TEST_F(DailyModel, AnEntryWhoseDayHasPassedHoldsBackTheRest) {
 
 TEST_F(DailyModel, SusceptibilityFollowsTheProfileLinearly) {
     auto last = std::prev(s.anchors.end());
-    createAnchor(s, 10, 50.0, last);
+    createAnchor(s, 10, 50.0, last, ui(doc));
     s.anchors.front().susceptibility = 0.0;
     simulate(141);
     EXPECT_EQ(s.dayRecords[1].susceptibility, 0.0);
@@ -165,7 +165,7 @@ TEST_F(DailyModel, SprayingSelectsForResistanceSeasonAfterSeason) {
     selectFungicides(s, 3, 0);
     double previous = s.fungicides[3].resistancePercent;
     for (int year = 1; year <= 3; ++year) {
-        runWholeSeason(s);
+        runWholeSeason(doc);
         ASSERT_EQ(s.cannotContinue, 0);
         EXPECT_GT(s.fungicides[3].resistancePercent, previous) << "year " << year;
         previous = s.fungicides[3].resistancePercent;

@@ -14,7 +14,7 @@ using Season = sporavel::testing::DefaultScenarioTest;
 
 TEST_F(Season, SetUpPreparesTheSeason) {
     s.fungicides[2].resistancePercent = 7.0;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.year, 1);
     EXPECT_EQ(s.seasonInProgress, 1);
     EXPECT_EQ(s.seasonFinished, 0);
@@ -23,9 +23,9 @@ TEST_F(Season, SetUpPreparesTheSeason) {
     ASSERT_EQ(s.dayRecords.size(), 141u);
     EXPECT_EQ(s.dayRecords[0].resistance[1], 7.0);
     EXPECT_EQ(s.dayRecords[0].lesions, 0.0);
-    EXPECT_EQ(s.documentName, "YEAR_1");
-    EXPECT_EQ(s.baseHelpContext, 317);
-    EXPECT_FALSE(s.log.headerWritten);
+    EXPECT_EQ(doc.documentName, "YEAR_1");
+    EXPECT_EQ(doc.baseHelpContext, 317);
+    EXPECT_FALSE(doc.log.headerWritten);
 }
 
 struct ScaleCase {
@@ -37,13 +37,13 @@ struct ScaleCase {
 class ResidueScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(ResidueScale, LargestDepositIsDrawnBetween5And50) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    Scenario& s = doc.scenario;
     const auto& c = GetParam();
     s.fungicides[1].depositFactor = c.depositFactor;
     setSchedule(s, 1, c.dose > 0 ? std::vector<std::pair<int, double>>{{5, c.dose / 2}, {9, c.dose}}
                                  : std::vector<std::pair<int, double>>{});
-    runContinue(s);
+    runContinue(doc);
     EXPECT_DOUBLE_EQ(s.residueScale[0], c.scale);
 }
 
@@ -57,49 +57,49 @@ INSTANTIATE_TEST_SUITE_P(Peaks, ResidueScale,
 
 TEST_F(Season, ProfileTooShortStopsTheSetUp) {
     s.anchors.back().day = 139;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.seasonInProgress, 0);
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].text, "Susceptibility Profile is too short for season.");
     EXPECT_EQ(recorder.profileEditorOpened, 1);
     EXPECT_EQ(s.year, 0);  // the next Run counts the same year
     s.anchors.back().day = 140;  // exactly the season's length is accepted
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.seasonInProgress, 1);
     EXPECT_EQ(s.year, 1);
 }
 
 TEST_F(Season, YearOneDiscardsEarlierSummariesLaterYearsAddOne) {
     selectFungicides(s, 1, 3);  // keeps the epidemic in check
-    startNewYear(s);
-    startNewYear(s);
+    startNewYear(s, ui(doc));
+    startNewYear(s, ui(doc));
     ASSERT_EQ(s.summaries.size(), 3u);
-    runWholeSeason(s);
+    runWholeSeason(doc);
     ASSERT_EQ(s.summaries.size(), 1u);
     EXPECT_EQ(s.summaries.front().year, 1);
-    runWholeSeason(s);
-    runWholeSeason(s);
+    runWholeSeason(doc);
+    runWholeSeason(doc);
     ASSERT_EQ(s.summaries.size(), 3u);
     EXPECT_EQ(s.summaries[0].year, 3);
     EXPECT_EQ(s.summaries[2].year, 1);
 }
 
 TEST_F(Season, RunStepStopsAtTheSeasonsEnd) {
-    runContinue(s);
+    runContinue(doc);
     s.targetDay = 500;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     EXPECT_EQ(s.currentDay, 140);
     EXPECT_EQ(s.seasonFinished, 1);
-    EXPECT_EQ(s.helpContext, 318);
+    EXPECT_EQ(doc.helpContext, 318);
 }
 
 TEST_F(Season, RunStepAtTodayDoesNothing) {
-    runContinue(s);
+    runContinue(doc);
     s.targetDay = 20;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     const auto records = s.dayRecords;
     const int stretches = recorder.stretches;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     EXPECT_EQ(s.currentDay, 20);
     EXPECT_EQ(recorder.stretches, stretches);
     EXPECT_EQ(s.dayRecords[20].lesions, records[20].lesions);
@@ -107,12 +107,13 @@ TEST_F(Season, RunStepAtTodayDoesNothing) {
 
 TEST_F(Season, SteppingDayByDayGivesTheSameSeasonAsOneStep) {
     selectFungicides(s, 1, 3);
-    Scenario whole = s;
-    runWholeSeason(whole);
-    runContinue(s);
+    Document wholeDoc(s);
+    const Scenario& whole = wholeDoc.scenario;
+    runWholeSeason(wholeDoc);
+    runContinue(doc);
     for (int d = 2; d <= 141; d += 3) {
         s.targetDay = static_cast<std::int16_t>(d);
-        runSeasonStep(s);
+        runSeasonStep(doc);
     }
     ASSERT_EQ(s.seasonFinished, 1);
     for (int r = 0; r <= 140; ++r) {
@@ -125,12 +126,12 @@ TEST_F(Season, SteppingDayByDayGivesTheSameSeasonAsOneStep) {
 TEST_F(Season, ALargeDoseShrinksTheResidueScaleWithOneRepaint) {
     selectFungicides(s, 1, 0);
     setSchedule(s, 1, {{3, 3.0}});
-    runContinue(s);
+    runContinue(doc);
     ASSERT_EQ(s.residueScale[0], 10.0);
     s.fungicides[1].schedule[19].dose = 3000.0;  // changed after set-up: deposit 3000 on day 3
     const int repaints = recorder.repaints;
     s.targetDay = 10;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     EXPECT_EQ(s.residueScale[0], 0.01);
     EXPECT_EQ(recorder.repaints, repaints + 1);
 }
@@ -139,7 +140,7 @@ TEST_F(Season, EconomicsOfAFinishedSeason) {
     selectFungicides(s, 3, 4);
     setSchedule(s, 3, {{1, 0.5}, {15, 0.5}, {200, 1.0}});  // day 200 is never reached
     setSchedule(s, 4, {{15, 0.25}});
-    runWholeSeason(s);
+    runWholeSeason(doc);
     EXPECT_EQ(s.sprayDayCount, 2);  // day 15 with both counts once
     EXPECT_DOUBLE_EQ(s.fungicideCostTotal, (0.5 + 0.5 + 1.0) * 5.0 + 0.25 * 10.0);
     EXPECT_DOUBLE_EQ(s.applicationCostTotal, 2 * 8.0);
@@ -157,13 +158,13 @@ TEST_F(Season, EconomicsOfAFinishedSeason) {
 
 TEST_F(Season, TheSameFungicideSelectedTwiceIsChargedTwice) {
     s.selectedFungicides = {3, 3};  // only a saved file can hold this
-    runWholeSeason(s);
+    runWholeSeason(doc);
     EXPECT_DOUBLE_EQ(s.fungicideCostTotal, 2 * 8 * 0.5 * 5.0);
 }
 
 TEST_F(Season, SummaryInSixteenSubpopulationModeListsAllFour) {
     s.subpopulationMode = 1;
-    runWholeSeason(s);
+    runWholeSeason(doc);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(nameString(s.summaries.front().fungicideNames[i]), nameString(s.fungicides[i + 1].name));
 }
@@ -179,18 +180,18 @@ struct CarryCase {
 class CarryOver : public ::testing::TestWithParam<CarryCase> {};
 
 TEST_P(CarryOver, NextInoculumAndTheEpidemicLimit) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    Scenario& s = doc.scenario;
     RecordingUi recorder;
-    s.ui = &recorder;
-    runContinue(s);
+    doc.ui = &recorder;
+    runContinue(doc);
     const auto& c = GetParam();
     s.lifeCycle.sporulatingLesions.total = c.sporulating;
     s.lifeCycle.overwinteringFactor = c.overwintering;
     s.lifeCycle.lesionLimit = c.lesionLimit;
     s.seasonFinished = 1;
     const int refreshes = recorder.menuRefreshes;
-    endSeason(s);
+    endSeason(doc);
     EXPECT_EQ(s.cannotContinue, c.outOfControl ? 1 : 0);
     EXPECT_EQ(s.nextSeasonInoculum, c.nextInoculum);
     if (c.outOfControl) {
@@ -213,10 +214,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, CarryOver,
 
 TEST_F(Season, ContinueCarriesResistanceAndInoculumIntoTheNextYear) {
     selectFungicides(s, 3, 0);
-    runWholeSeason(s);
+    runWholeSeason(doc);
     const double resistance = s.fungicides[3].resistancePercent;
     const double inoculum = s.nextSeasonInoculum;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.year, 2);
     EXPECT_EQ(s.lifeCycle.initialInoculum, inoculum);
     EXPECT_EQ(s.dayRecords[0].resistance[2], resistance);
@@ -224,18 +225,18 @@ TEST_F(Season, ContinueCarriesResistanceAndInoculumIntoTheNextYear) {
 }
 
 TEST_F(Season, AnsweringYesBetweenSeasonsStopsIdleInTheSameYear) {
-    runWholeSeason(s);
+    runWholeSeason(doc);
     const double inoculum = s.nextSeasonInoculum;
     recorder.changeBetweenSeasons = true;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.year, 1);
     EXPECT_EQ(s.seasonInProgress, 0);
     EXPECT_EQ(s.seasonFinished, 0);
     EXPECT_EQ(s.lifeCycle.initialInoculum, inoculum);
-    EXPECT_EQ(s.baseHelpContext, 316);
-    EXPECT_EQ(s.documentName, "YEAR_2");
+    EXPECT_EQ(doc.baseHelpContext, 316);
+    EXPECT_EQ(doc.documentName, "YEAR_2");
     recorder.changeBetweenSeasons = false;
-    runContinue(s);  // counts year 2 again
+    runContinue(doc);  // counts year 2 again
     EXPECT_EQ(s.year, 2);
     EXPECT_EQ(s.seasonInProgress, 1);
     EXPECT_EQ(s.summaries.size(), 2u);
@@ -243,10 +244,10 @@ TEST_F(Season, AnsweringYesBetweenSeasonsStopsIdleInTheSameYear) {
 
 TEST_F(Season, RunAfterAnEpidemicOutOfControlStartsAgainAtYearOne) {
     s.lifeCycle.lesionLimit = 1000.0;
-    runWholeSeason(s);
+    runWholeSeason(doc);
     ASSERT_EQ(s.cannotContinue, 1);
     recorder.messages.clear();
-    runContinue(s);
+    runContinue(doc);
     ASSERT_FALSE(recorder.messages.empty());
     EXPECT_EQ(recorder.messages[0].text, "Can't continue from last season.\n\nRestarting at year 1.");
     EXPECT_EQ(s.cannotContinue, 0);
@@ -257,75 +258,75 @@ TEST_F(Season, RunAfterAnEpidemicOutOfControlStartsAgainAtYearOne) {
 
 TEST_F(Season, ZeroLengthSeasonEndsAtOnce) {
     s.seasonLength = 0;
-    runContinue(s);
-    runSeasonStep(s);
+    runContinue(doc);
+    runSeasonStep(doc);
     EXPECT_EQ(s.seasonFinished, 1);
     EXPECT_EQ(s.dayRecords.size(), 1u);
 }
 
 TEST_F(Season, ValuesTheModelCannotRunWithStopTheSeasonStart) {
     s.lifeCycle.latentPeriod = 0.0;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_FALSE(s.seasonInProgress);
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].text, "Latent Period must lie between 0.01 and 1e6.\nThe season cannot start.");
     // Mended, the next Run starts the season.
     s.lifeCycle.latentPeriod = 5.0;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_TRUE(s.seasonInProgress);
 }
 
 TEST_F(Season, ASeasonThatDoesNotStartLeavesYearTitleAndHelpTopicAsTheyWere) {
-    s.documentName = "TRIAL";
+    doc.documentName = "TRIAL";
     s.anchors.back().day = 100;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.year, 0);
     EXPECT_EQ(s.seasonInProgress, 0);
-    EXPECT_EQ(s.documentName, "TRIAL");
-    EXPECT_EQ(s.helpContext, 316);
-    EXPECT_EQ(s.baseHelpContext, 316);
+    EXPECT_EQ(doc.documentName, "TRIAL");
+    EXPECT_EQ(doc.helpContext, 316);
+    EXPECT_EQ(doc.baseHelpContext, 316);
     for (const auto& e : recorder.events) EXPECT_NE(e.rfind("title", 0), 0u) << e;
     EXPECT_EQ(recorder.profileEditorOpened, 1);
     s.anchors.back().day = 140;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.year, 1);
-    EXPECT_EQ(s.documentName, "YEAR_1");
+    EXPECT_EQ(doc.documentName, "YEAR_1");
     EXPECT_EQ(recorder.events.back(), "repaint");
 }
 
 TEST_F(Season, ANextSeasonThatDoesNotStartIsCountedAgainByTheNextRun) {
-    runWholeSeason(s);
+    runWholeSeason(doc);
     const double inoculum = s.nextSeasonInoculum;
     s.anchors.back().day = 100;  // as a damaged file might leave it
     const int refreshes = recorder.menuRefreshes;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.year, 1);
-    EXPECT_EQ(s.documentName, "YEAR_1");
+    EXPECT_EQ(doc.documentName, "YEAR_1");
     // The finished season is closed: idle, with the parameters open again.
     EXPECT_EQ(s.seasonInProgress, 0);
     EXPECT_EQ(s.seasonFinished, 0);
-    EXPECT_EQ(s.baseHelpContext, 316);
+    EXPECT_EQ(doc.baseHelpContext, 316);
     EXPECT_EQ(recorder.menuRefreshes, refreshes + 1);
     EXPECT_EQ(s.lifeCycle.initialInoculum, inoculum);
     s.anchors.back().day = 140;
-    runContinue(s);
+    runContinue(doc);
     EXPECT_EQ(s.year, 2);
     EXPECT_EQ(s.lifeCycle.initialInoculum, inoculum);  // carried over once
     EXPECT_EQ(s.summaries.size(), 2u);
-    EXPECT_EQ(s.baseHelpContext, 317);
+    EXPECT_EQ(doc.baseHelpContext, 317);
 }
 
 TEST_F(Season, ASeasonWithoutItsOwnSummaryRecordLeavesLastYearsAlone) {
     selectFungicides(s, 3, 1);  // an epidemic kept in check: both seasons end normally
-    runWholeSeason(s);
+    runWholeSeason(doc);
     ASSERT_EQ(s.summaries.front().year, 1);
     const SummaryRecord lastYear = s.summaries.front();
-    runContinue(s);
+    runContinue(doc);
     ASSERT_EQ(s.year, 2);
     // As when the new year's record could not be created.
     s.summaries.pop_front();
     s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
-    runSeasonStep(s);
+    runSeasonStep(doc);
     ASSERT_TRUE(s.seasonFinished);
     ASSERT_FALSE(s.cannotContinue);
     ASSERT_EQ(s.summaries.size(), 1u);

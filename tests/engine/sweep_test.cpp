@@ -20,8 +20,7 @@ using namespace sporavel;
 namespace {
 
 Scenario defaults() {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     return s;
 }
 

@@ -109,12 +109,12 @@ std::vector<double> valuesFor(const char* field) {
 // A season of the longest length, 16 subpopulations (all four fungicides
 // tracked), two of them sprayed on their schedules.
 void prepare(Scenario& s) {
-    resetToBuiltInDefaults(s);
+    s = builtInScenario();
     s.subpopulationMode = 1;
     selectFungicides(s, 3, 4);
     s.seasonLength = 999;
     freeProfile(s);
-    createDefaultProfile(s);
+    createDefaultProfile(s, sporavel::testing::quietUi());
 }
 
 std::vector<std::string> nonFinite;
@@ -186,15 +186,16 @@ protected:
 
     // Two seasons with a report and a CSV, then a save and a load: every
     // number, every text and the reloaded scenario must be finite.
-    void runAndCheck(Scenario& s, const std::string& what) {
+    void runAndCheck(Document& doc, const std::string& what) {
+        Scenario& s = doc.scenario;
         nonFinite.clear();
         const std::string log = (dir / "report.txt").string();
-        ASSERT_TRUE(report::StartLog(s, log));
+        ASSERT_TRUE(report::StartLog(doc, log));
         std::string csv = report::kDayRecordsCsvHeader;
         const SeasonsOutcome outcome = runSeasons(s, 2, std::nullopt, [&](const Scenario& sc, int first) {
             report::AppendDayRecordsCsv(csv, sc, first, sc.currentDay);
         });
-        report::StopLog(s);
+        report::StopLog(doc);
         EXPECT_FALSE(outcome.startFailed) << what;
         // The ranges alone keep the arithmetic finite: the guard never trips.
         EXPECT_FALSE(outcome.numbersOutOfRange) << what;
@@ -204,10 +205,10 @@ protected:
         EXPECT_FALSE(holdsNanOrInf(readAll(log))) << what;
 
         const std::string file = (dir / "season.ssn").string();
-        ASSERT_TRUE(storage::SaveSeason(s, file)) << what;
-        Scenario loaded;
-        resetToBuiltInDefaults(loaded);
-        ASSERT_TRUE(storage::LoadSeason(loaded, file, file)) << what;
+        ASSERT_TRUE(storage::SaveSeason(doc, file)) << what;
+        Document loadedDoc(builtInScenario());
+        Scenario& loaded = loadedDoc.scenario;
+        ASSERT_TRUE(storage::LoadSeason(loadedDoc, file, file)) << what;
         nonFinite.clear();
         collectNonFinite(loaded);
         EXPECT_TRUE(nonFinite.empty()) << what << " (reloaded): " << nonFinite.front();
@@ -230,9 +231,10 @@ TEST_F(ValueRanges, EveryParameterAtItsExtremes) {
                                      ")";
             SCOPED_TRACE(what);
             RecordingUi ui;
-            Scenario s;
+            Document doc;
+            Scenario& s = doc.scenario;
             prepare(s);
-            s.ui = &ui;
+            doc.ui = &ui;
             const std::string refused = checkValue(p.field, p.field, v);
             p.set(s, v);
             const std::string scenarioRefusal = checkScenario(s);
@@ -241,13 +243,13 @@ TEST_F(ValueRanges, EveryParameterAtItsExtremes) {
             if (!refused.empty()) {
                 EXPECT_EQ(refused.rfind(p.field, 0), 0u) << refused;  // names the field
                 EXPECT_NE(refused.find_first_of("0123456789"), std::string::npos) << refused;  // and its range
-                runContinue(s);
+                runContinue(doc);
                 EXPECT_FALSE(s.seasonInProgress);
                 ASSERT_FALSE(ui.messages.empty());
                 EXPECT_NE(ui.messages.back().text.find("The season cannot start."), std::string::npos);
                 continue;
             }
-            runAndCheck(s, what);
+            runAndCheck(doc, what);
         }
     }
 }
@@ -256,9 +258,10 @@ TEST_F(ValueRanges, EveryRangeEndTogether) {
     // The most epidemic-friendly ends of every range at once still give
     // finite numbers or the guard's stop, never NaN or infinity.
     RecordingUi ui;
-    Scenario s;
+    Document doc;
+    Scenario& s = doc.scenario;
     prepare(s);
-    s.ui = &ui;
+    doc.ui = &ui;
     for (const Parameter& p : parameters()) {
         const ValueRule r = valueRule(p.field);
         if (r.hi < 1e308 && std::string(p.field) != "inoculumReleaseDays") p.set(s, r.hi);
@@ -275,23 +278,24 @@ TEST_F(ValueRanges, EveryRangeEndTogether) {
 // hold) stops the season: the day is taken back, nothing of it is kept.
 TEST_F(ValueRanges, ADayOutOfRangeStopsTheSeason) {
     RecordingUi ui;
-    Scenario s;
+    Document doc;
+    Scenario& s = doc.scenario;
     prepare(s);
     s.seasonLength = 140;
-    s.ui = &ui;
-    runContinue(s);
+    doc.ui = &ui;
+    runContinue(doc);
     ASSERT_TRUE(s.seasonInProgress);
     s.targetDay = 20;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     ASSERT_EQ(s.currentDay, 20);
     const DayRecord lastGood = s.dayRecords[20];
     const double lossBefore = s.damage.lossFraction;
     s.fungicides[3].weatheringRate = -1e308;  // bypasses the check
     const std::string log = (dir / "report.txt").string();
-    ASSERT_TRUE(report::StartLog(s, log));
+    ASSERT_TRUE(report::StartLog(doc, log));
     s.targetDay = 141;
-    runSeasonStep(s);
-    report::StopLog(s);
+    runSeasonStep(doc);
+    report::StopLog(doc);
 
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Numbers out of range on day 21.\nThe season was stopped.");
@@ -319,24 +323,25 @@ TEST_F(ValueRanges, ADayOutOfRangeStopsTheSeason) {
 
     // A further run step computes nothing more.
     s.targetDay = 141;
-    runSeasonStep(s);
+    runSeasonStep(doc);
     EXPECT_EQ(s.currentDay, 20);
     EXPECT_EQ(ui.messages.size(), 1u);
 
     // The saved file holds only finite numbers, and Run/Continue from it
     // starts again at year 1, as after an epidemic out of control.
     const std::string file = (dir / "stopped.ssn").string();
-    ASSERT_TRUE(storage::SaveSeason(s, file));
-    Scenario loaded;
+    ASSERT_TRUE(storage::SaveSeason(doc, file));
+    Document loadedDoc;
+    Scenario& loaded = loadedDoc.scenario;
     RecordingUi loadedUi;
-    loaded.ui = &loadedUi;
-    resetToBuiltInDefaults(loaded);
-    ASSERT_TRUE(storage::LoadSeason(loaded, file, file));
+    loadedDoc.ui = &loadedUi;
+    loaded = builtInScenario();
+    ASSERT_TRUE(storage::LoadSeason(loadedDoc, file, file));
     nonFinite.clear();
     collectNonFinite(loaded);
     EXPECT_TRUE(nonFinite.empty()) << nonFinite.front();
     EXPECT_EQ(loaded.cannotContinue, 1);
-    runContinue(loaded);
+    runContinue(loadedDoc);
     ASSERT_FALSE(loadedUi.messages.empty());
     EXPECT_EQ(loadedUi.messages.front().text, "Can't continue from last season.\n\nRestarting at year 1.");
     EXPECT_EQ(loaded.year, 1);
@@ -346,7 +351,8 @@ TEST_F(ValueRanges, ADayOutOfRangeStopsTheSeason) {
 // one whose ratio to the ED50 is 0 or infinite in doubles.
 TEST_F(ValueRanges, AFlatDoseResponseAtResiduesBeyondDoubles) {
     for (const double ed50 : {1e308, 5e-324}) {
-        Scenario s;
+        Document doc;
+        Scenario& s = doc.scenario;
         prepare(s);
         s.seasonLength = 140;
         for (int f = 1; f <= 4; ++f) {
@@ -355,9 +361,9 @@ TEST_F(ValueRanges, AFlatDoseResponseAtResiduesBeyondDoubles) {
             s.fungicides[f].resistanceLevel = 1e308;
         }
         ASSERT_EQ(checkScenario(s), "");
-        runContinue(s);
+        runContinue(doc);
         s.targetDay = 10;
-        runSeasonStep(s);
+        runSeasonStep(doc);
         EXPECT_FALSE(s.numbersOutOfRange);
         EXPECT_NEAR(s.fungicides[3].sporeSurvivalSensitive, 0.5, 0.01) << ed50;
         EXPECT_NEAR(s.fungicides[3].sporeSurvivalResistant, 0.5, 0.01) << ed50;

@@ -61,20 +61,20 @@ struct SeasonEnd {
 class ExampleRun {
 public:
     explicit ExampleRun(const std::string& file) {
-        s.ui = &ui;
-        resetToBuiltInDefaults(s);
+        doc.ui = &ui;
+        s = builtInScenario();
         const std::string path = (examplesDir() / file).string();
-        loaded = storage::LoadSeason(s, path, path);
+        loaded = storage::LoadSeason(doc, path, path);
     }
 
     // Runs up to `count` seasons, fewer when the epidemic gets out of control.
     std::vector<SeasonEnd> seasons(int count) {
         std::vector<SeasonEnd> ends;
         for (int n = 0; n < count && !s.cannotContinue; ++n) {
-            runContinue(s);  // Run / Continue
+            runContinue(doc);  // Run / Continue
             if (!s.seasonInProgress || s.seasonFinished) break;
             s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);  // End
-            runSeasonStep(s);
+            runSeasonStep(doc);
             if (!s.seasonFinished) break;
             SeasonEnd end{};
             for (int f = 1; f <= 4; ++f) end.resistance[f] = s.fungicides[f].resistancePercent;
@@ -87,7 +87,8 @@ public:
     }
 
     RecordingUi ui;
-    Scenario s;
+    Document doc;
+    Scenario& s = doc.scenario;
     bool loaded = false;
 };
 
@@ -129,7 +130,7 @@ TEST(ExampleFiles, AreTheSixLessonsEachDocumentedAndReadyToRun) {
         ExampleRun example(file);
         ASSERT_TRUE(example.loaded);
         EXPECT_TRUE(example.ui.messages.empty());
-        EXPECT_EQ(example.s.documentName, file);
+        EXPECT_EQ(example.doc.documentName, file);
         // Idle, before its first season: Run starts year 1.
         EXPECT_EQ(example.s.seasonInProgress, 0);
         EXPECT_EQ(example.s.year, 0);

@@ -6,8 +6,7 @@
 using namespace sporavel;
 
 TEST(Defaults, BuiltInScenario) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     EXPECT_EQ(s.seasonLength, 140);
     EXPECT_EQ(s.startMonth, 5);
     EXPECT_EQ(s.startDay, 1);

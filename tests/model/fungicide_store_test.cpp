@@ -46,7 +46,7 @@ TEST_F(FungicideStore, WritesEveryFungicideAndRelabelsTheViewMenu) {
     copy[2].mutationRate = 0.0;
     copy[3].fitnessSporulation = 10.0;  // the ends of the ranges are allowed
     copy[3].ed50Sporulation = 1e-300;
-    const StoreRefusal refusal = storeCharacteristics(s, copy);
+    const StoreRefusal refusal = storeCharacteristics(s, copy, ui(doc));
     EXPECT_FALSE(refusal.refused()) << refusal.message;
     EXPECT_EQ(nameString(s.fungicides[1].name), "Mancozeb            ");
     EXPECT_EQ(nameString(s.fungicides[4].name), "Tebuconazole with a ");
@@ -71,7 +71,7 @@ TEST_F(FungicideStore, NamesAreKeptInTheSavedFilesCodePage) {
     // Twenty characters with an umlaut: kept whole, one byte for the "ü".
     copy[0].name = "Kupfer Gr\xC3\xBCn Spezial!";
     copy[1].name = "Caf\xC3\xA9 \xE2\x82\xAC  ";  // "Café €" and blanks: the euro sign is in the code page
-    EXPECT_FALSE(storeCharacteristics(s, copy).refused());
+    EXPECT_FALSE(storeCharacteristics(s, copy, ui(doc)).refused());
     EXPECT_EQ(nameString(s.fungicides[1].name), "Kupfer Gr\xFCn Spezial!");
     EXPECT_EQ(nameString(s.fungicides[2].name), "Caf\xE9 \x80  ");
     EXPECT_EQ(nameUtf8(s.fungicides[2].name), "Caf\xC3\xA9 \xE2\x82\xAC  ");
@@ -82,7 +82,7 @@ TEST_F(FungicideStore, NamesAreKeptInTheSavedFilesCodePage) {
     const Scenario before = s;
     copy[1].cost = 99.0;
     copy[2].name = "Mied\xC5\xBA \xC5\x82";  // "Miedź ł"
-    const StoreRefusal refusal = storeCharacteristics(s, copy);
+    const StoreRefusal refusal = storeCharacteristics(s, copy, ui(doc));
     ASSERT_TRUE(refusal.refused());
     EXPECT_EQ(refusal.fungicide, 3);
     EXPECT_EQ(refusal.field, "name");
@@ -124,7 +124,7 @@ TEST_F(FungicideStore, RefusesValuesTheModelCannotRunWith) {
         CharacteristicsCopy copy = characteristicsCopy(s);
         copy[c.fungicide % 4].name = "Renamed";  // another fungicide, renamed
         member(copy, c.fungicide, c.field) = c.value;
-        const StoreRefusal refusal = storeCharacteristics(s, copy);
+        const StoreRefusal refusal = storeCharacteristics(s, copy, ui(doc));
         EXPECT_TRUE(refusal.refused());
         EXPECT_EQ(refusal.fungicide, c.fungicide);
         EXPECT_EQ(refusal.field, c.field);
@@ -140,14 +140,14 @@ TEST_F(FungicideStore, TheFirstRefusalIsReportedNamedAsTyped) {
     member(copy, 3, "mutationRate") = 200;
     member(copy, 3, "ed50SporeMortality") = 0;  // before the mutation rate on screen
     member(copy, 4, "ed50SporeMortality") = 0;
-    StoreRefusal refusal = storeCharacteristics(s, copy);
+    StoreRefusal refusal = storeCharacteristics(s, copy, ui(doc));
     EXPECT_EQ(refusal.fungicide, 3);
     EXPECT_EQ(refusal.message, "ED50 Spore Mortality of Strobilurin must be greater than 0.");
     // A blank name is named by the fungicide's number.
     copy = characteristicsCopy(s);
     copy[1].name = "   ";
     member(copy, 2, "resistanceLevel") = -5;
-    refusal = storeCharacteristics(s, copy);
+    refusal = storeCharacteristics(s, copy, ui(doc));
     EXPECT_EQ(refusal.message, "Resistance Level of fungicide 2 must be greater than 0.");
 }
 

@@ -125,7 +125,7 @@ TEST_F(FungusStore, InoculumChecks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.initial) + ", " + std::to_string(c.days) + ", " + std::to_string(c.immigrant));
-        resetToBuiltInDefaults(s);
+        resetToBuiltInDefaults(s, ui(doc));
         const InoculumValues before = inoculumValues(s);
         const FungusRefusal r = storeInoculum(s, {c.initial, c.days, c.immigrant});
         const InoculumValues after = inoculumValues(s);

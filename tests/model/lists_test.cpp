@@ -61,24 +61,24 @@ TEST_F(Lists, UpdateNextSprayCountsEntriesBeforeToday) {
 
 TEST_F(Lists, AddApplicationReplacesTheDoseAndMergesDuplicates) {
     setSchedule(s, 3, {{20, 1.0}, {20, 2.0}, {50, 1.0}});
-    EXPECT_TRUE(addApplication(s, 3, 20, 0.75));
+    EXPECT_TRUE(addApplication(s, 3, 20, 0.75, ui(doc)));
     EXPECT_EQ(scheduled(s, 3), (std::vector<std::pair<int, double>>{{20, 0.75}, {50, 1.0}}));
-    EXPECT_TRUE(addApplication(s, 3, 35, 0.5));
+    EXPECT_TRUE(addApplication(s, 3, 35, 0.5, ui(doc)));
     EXPECT_EQ(scheduled(s, 3), (std::vector<std::pair<int, double>>{{20, 0.75}, {35, 0.5}, {50, 1.0}}));
 }
 
 TEST_F(Lists, AddApplicationRefusals) {
     setSchedule(s, 3, {{20, 1.0}});
-    EXPECT_FALSE(addApplication(s, 3, 20, 0.0));  // a zero dose does not clear the entry
-    EXPECT_FALSE(addApplication(s, 0, 20, 1.0));
-    EXPECT_FALSE(addApplication(s, 3, 0, 1.0));
+    EXPECT_FALSE(addApplication(s, 3, 20, 0.0, ui(doc)));  // a zero dose does not clear the entry
+    EXPECT_FALSE(addApplication(s, 0, 20, 1.0, ui(doc)));
+    EXPECT_FALSE(addApplication(s, 3, 0, 1.0, ui(doc)));
     EXPECT_EQ(scheduled(s, 3), (std::vector<std::pair<int, double>>{{20, 1.0}}));
     EXPECT_TRUE(recorder.messages.empty());
 
     std::vector<std::pair<int, double>> full;
     for (int d = 1; d <= 20; ++d) full.emplace_back(d * 5, 1.0);
     setSchedule(s, 3, full);
-    EXPECT_FALSE(addApplication(s, 3, 7, 1.0));
+    EXPECT_FALSE(addApplication(s, 3, 7, 1.0, ui(doc)));
     EXPECT_EQ(scheduled(s, 3), full);
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].text,
@@ -100,7 +100,7 @@ TEST_F(Lists, SprayListMergesTheTwoSelectedSchedules) {
     selectFungicides(s, 1, 2);
     setSchedule(s, 1, {{10, 1.0}, {20, 2.0}});
     setSchedule(s, 2, {{20, 3.0}, {30, 4.0}});
-    rebuildSprayList(s);
+    rebuildSprayList(s, ui(doc));
     ASSERT_EQ(s.sprayList.size(), 3u);
     auto it = s.sprayList.begin();
     EXPECT_EQ(it->day, 10);
@@ -129,22 +129,22 @@ TEST_F(Lists, ADayScheduledTwiceGetsOneRecord) {
     selectFungicides(s, 1, 2);
     setSchedule(s, 1, {{12, 1.0}, {12, 2.0}, {40, 1.5}});
     setSchedule(s, 2, {{12, 3.0}, {12, 3.5}, {30, 4.0}, {30, 4.5}});
-    rebuildSprayList(s);
+    rebuildSprayList(s, ui(doc));
     std::vector<std::tuple<int, int, double, int, double>> records;
     for (const SprayRecord& r : s.sprayList) records.emplace_back(r.day, r.fungicide[0], r.dose[0], r.fungicide[1], r.dose[1]);
     EXPECT_EQ(records, (std::vector<std::tuple<int, int, double, int, double>>{
                            {12, 1, 1.0, 2, 3.0}, {30, 2, 4.0, 0, 0.0}, {40, 1, 1.5, 0, 0.0}}));
     EXPECT_EQ(s.sprayList.front().dragLimits[2], 29 * 20 + 200);  // up to the day before the next spray
     s.targetDay = 1;
-    ASSERT_EQ(dropSpray(s, 12, 21 * 20 + 200), SprayDrop::Moved);
-    rebuildSprayList(s);
+    ASSERT_EQ(dropSpray(s, 12, 21 * 20 + 200, ui(doc)), SprayDrop::Moved);
+    rebuildSprayList(s, ui(doc));
     for (const SprayRecord& r : s.sprayList) EXPECT_NE(r.day, 12);
     EXPECT_EQ(s.sprayList.size(), 3u);
 }
 
 TEST_F(Lists, SprayListWithOnlyTheSecondSlotSelected) {
     selectFungicides(s, 0, 3);
-    rebuildSprayList(s);
+    rebuildSprayList(s, ui(doc));
     ASSERT_EQ(s.sprayList.size(), 8u);
     for (const auto& r : s.sprayList) {
         EXPECT_EQ(r.fungicide[0], 3);
@@ -152,15 +152,15 @@ TEST_F(Lists, SprayListWithOnlyTheSecondSlotSelected) {
         EXPECT_EQ(r.fungicide[1], 0);
     }
     selectFungicides(s, 0, 0);
-    rebuildSprayList(s);
+    rebuildSprayList(s, ui(doc));
     EXPECT_TRUE(s.sprayList.empty());
 }
 
 TEST_F(Lists, SprayRecordsLinkIntoTheList) {
-    auto a = createSprayRecord(s, 10, s.sprayList.end());
-    auto c = createSprayRecord(s, 30, s.sprayList.end());
+    auto a = createSprayRecord(s, 10, s.sprayList.end(), ui(doc));
+    auto c = createSprayRecord(s, 30, s.sprayList.end(), ui(doc));
     ASSERT_TRUE(a && c);
-    auto b = createSprayRecord(s, 20, *c);
+    auto b = createSprayRecord(s, 20, *c, ui(doc));
     ASSERT_TRUE(b);
     for (auto it = s.sprayList.begin(); it != s.sprayList.end(); ++it) updateDragLimits(s, it);
     EXPECT_EQ((*b)->dragLimits[0], 420);
@@ -184,7 +184,7 @@ TEST_F(Lists, AnchorDragLimits) {
     EXPECT_EQ(s.anchors.back().dragLimits[0], 3000);
     EXPECT_EQ(s.anchors.back().dragLimits[2], 3200);
     // An interior point stays a day away from both neighbours.
-    auto mid = createAnchor(s, 30, 55.5, std::prev(s.anchors.end()));
+    auto mid = createAnchor(s, 30, 55.5, std::prev(s.anchors.end()), ui(doc));
     ASSERT_TRUE(mid);
     setDragLimits(s, *mid);
     EXPECT_EQ((*mid)->dragLimits[0], 220);
@@ -195,13 +195,13 @@ TEST_F(Lists, AnchorDragLimits) {
     EXPECT_EQ(s.anchors.size(), 2u);
     freeProfile(s);
     EXPECT_TRUE(s.anchors.empty());
-    EXPECT_TRUE(createDefaultProfile(s));
+    EXPECT_TRUE(createDefaultProfile(s, ui(doc)));
     EXPECT_EQ(s.anchors.back().day, 150);
 }
 
 TEST_F(Lists, SummaryListRunsNewestFirst) {
     s.summaries.front().year = 1;
-    ASSERT_TRUE(startNewYear(s));
+    ASSERT_TRUE(startNewYear(s, ui(doc)));
     s.summaries.front().year = 2;
     EXPECT_EQ(s.summaries.size(), 2u);
     EXPECT_EQ(s.summaries.back().year, 1);
@@ -222,11 +222,11 @@ TEST_F(Lists, CreatingARecordWithoutMemoryReportsItAndLeavesTheListAsItWas) {
     // A list node holds the record and two links.
     {
         FailAllocations fail(sizeof(AnchorRecord) + 2 * sizeof(void*));
-        EXPECT_FALSE(createAnchor(s, 30, 50.0, std::prev(s.anchors.end())));
+        EXPECT_FALSE(createAnchor(s, 30, 50.0, std::prev(s.anchors.end()), ui(doc)));
     }
     {
         FailAllocations fail(sizeof(SprayRecord) + 2 * sizeof(void*));
-        EXPECT_FALSE(createSprayRecord(s, 12, s.sprayList.end()));
+        EXPECT_FALSE(createSprayRecord(s, 12, s.sprayList.end(), ui(doc)));
     }
     EXPECT_EQ(s.anchors.size(), 2u);
     EXPECT_TRUE(s.sprayList.empty());
@@ -258,9 +258,9 @@ public:
 
 TEST_F(Lists, MemoryFailuresAreReportedWithoutAllocatingAndLeaveTheListsAsTheyWere) {
     NoAllocationUi quiet;
-    s.ui = &quiet;
+    doc.ui = &quiet;
     s.summaries.front().year = 7;
-    createSprayRecord(s, 12, s.sprayList.end());
+    createSprayRecord(s, 12, s.sprayList.end(), ui(doc));
     const auto anchors = s.anchors.size();
     bool threw = false;
     bool anchorMade = true, sprayMade = true;
@@ -268,19 +268,19 @@ TEST_F(Lists, MemoryFailuresAreReportedWithoutAllocatingAndLeaveTheListsAsTheyWe
     {
         FailAllocations fail;  // every allocation, the message's text included
         try {
-            anchorMade = createAnchor(s, 30, 50.0, std::prev(s.anchors.end())).has_value();
-            sprayMade = createSprayRecord(s, 20, s.sprayList.end()).has_value();
+            anchorMade = createAnchor(s, 30, 50.0, std::prev(s.anchors.end()), ui(doc)).has_value();
+            sprayMade = createSprayRecord(s, 20, s.sprayList.end(), ui(doc)).has_value();
             // A new summary may fit the list's block; the first that needs memory fails.
             for (int i = 0; i < 8; ++i) {
                 summariesBefore = s.summaries.size();
-                if (!startNewYear(s)) break;
+                if (!startNewYear(s, ui(doc))) break;
             }
             summariesAfter = s.summaries.size();
         } catch (...) {
             threw = true;
         }
     }
-    s.ui = &recorder;
+    doc.ui = &recorder;
     ASSERT_FALSE(threw);
     EXPECT_FALSE(anchorMade);
     EXPECT_FALSE(sprayMade);
@@ -302,7 +302,7 @@ TEST_F(Lists, TheSeasonEndFillsOnlyTheRecordOpenedForItsYear) {
     s.summaries.front().profit = 1234.0;
     EXPECT_EQ(seasonSummary(s), nullptr);
     // Year 4's record opens: the season end fills it.
-    ASSERT_TRUE(startNewYear(s));
+    ASSERT_TRUE(startNewYear(s, ui(doc)));
     EXPECT_EQ(seasonSummary(s), &s.summaries.front());
     s.summaries.front().year = 4;
     // Year 5's record cannot be created: year 4 keeps its summary.
@@ -310,7 +310,7 @@ TEST_F(Lists, TheSeasonEndFillsOnlyTheRecordOpenedForItsYear) {
     bool created = true;
     {
         FailAllocations fail;
-        created = startNewYear(s);
+        created = startNewYear(s, ui(doc));
     }
     EXPECT_FALSE(created);
     EXPECT_EQ(s.summaries.size(), 2u);
@@ -331,7 +331,7 @@ void sprays(Scenario& s, const Days& a, const Days& b, int today) {
     s.targetDay = static_cast<std::int16_t>(today);
     setSchedule(s, 1, a);
     setSchedule(s, 2, b);
-    rebuildSprayList(s);
+    rebuildSprayList(s, sporavel::testing::quietUi());
 }
 
 int x(int day) { return 200 + 20 * day; }
@@ -375,7 +375,7 @@ TEST_F(Lists, DroppingASprayMarker) {
         SCOPED_TRACE(c.name);
         recorder.messages.clear();
         sprays(s, A, B, c.today);
-        EXPECT_EQ(dropSpray(s, c.startDay, c.dropX), c.result);
+        EXPECT_EQ(dropSpray(s, c.startDay, c.dropX, ui(doc)), c.result);
         EXPECT_EQ(scheduled(s, 1), c.a);
         EXPECT_EQ(scheduled(s, 2), c.b);
         if (c.message) {
@@ -390,7 +390,7 @@ TEST_F(Lists, DroppingASprayMarker) {
         std::vector<int> days, rebuilt;
         for (const auto& r : s.sprayList) days.push_back(r.day);
         const auto limits = s.sprayList.empty() ? std::array<std::int16_t, 4>{} : s.sprayList.front().dragLimits;
-        rebuildSprayList(s);
+        rebuildSprayList(s, ui(doc));
         for (const auto& r : s.sprayList) rebuilt.push_back(r.day);
         EXPECT_EQ(days, rebuilt);
         EXPECT_EQ(limits, s.sprayList.front().dragLimits);
@@ -399,7 +399,7 @@ TEST_F(Lists, DroppingASprayMarker) {
 
 TEST_F(Lists, MovingASprayOfBothFungicidesRewritesBothSchedules) {
     sprays(s, {{10, 1.0}, {30, 1.5}}, {{20, 3.0}, {30, 3.5}, {40, 4.0}}, 5);
-    ASSERT_EQ(dropSpray(s, 30, x(25)), SprayDrop::Moved);
+    ASSERT_EQ(dropSpray(s, 30, x(25), ui(doc)), SprayDrop::Moved);
     EXPECT_EQ(scheduled(s, 1), (Days{{10, 1.0}, {25, 1.5}}));
     EXPECT_EQ(scheduled(s, 2), (Days{{20, 3.0}, {25, 3.5}, {40, 4.0}}));
     EXPECT_TRUE(sortedWithEmptyEntriesFirst(s, 1));
@@ -465,8 +465,8 @@ TEST_F(Lists, DoubleClickingAnEmptyDayAddsTheSelectedFungicides) {
         SCOPED_TRACE(c.name);
         sprays(s, A, B, 15);
         s.selectedFungicides = {static_cast<std::int16_t>(c.first), static_cast<std::int16_t>(c.second)};
-        rebuildSprayList(s);
-        EXPECT_EQ(addSpraysOnDay(s, c.day), c.opens);
+        rebuildSprayList(s, ui(doc));
+        EXPECT_EQ(addSpraysOnDay(s, c.day, ui(doc)), c.opens);
         EXPECT_EQ(scheduled(s, 1), c.a);
         EXPECT_EQ(scheduled(s, 2), c.b);
         if (c.opens) {
@@ -481,7 +481,7 @@ TEST_F(Lists, DoubleClickingAnEmptyDayAddsTheSelectedFungicides) {
     Days full;
     for (int d = 1; d <= 20; ++d) full.emplace_back(d * 6, 1.0);
     sprays(s, A, full, 15);
-    EXPECT_TRUE(addSpraysOnDay(s, 50));
+    EXPECT_TRUE(addSpraysOnDay(s, 50, ui(doc)));
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(findSpray(s, 50)->fungicide, (std::array<std::int16_t, 2>{1, 0}));
     EXPECT_EQ(scheduled(s, 2), full);
@@ -534,9 +534,9 @@ TEST_F(Lists, ApplicationDialogOk) {
         sprays(s, A, B, c.today);
         if (c.second.fungicide == 0) {
             selectFungicides(s, 0, c.first.fungicide);
-            rebuildSprayList(s);
+            rebuildSprayList(s, ui(doc));
         }
-        EXPECT_EQ(applySprayEdit(s, c.day, {c.first, c.second}), c.result);
+        EXPECT_EQ(applySprayEdit(s, c.day, {c.first, c.second}, ui(doc)), c.result);
         EXPECT_EQ(scheduled(s, 1), c.a);
         EXPECT_EQ(scheduled(s, 2), c.b);
         const auto r = findSpray(s, c.day);
@@ -561,7 +561,7 @@ TEST_F(Lists, ApplicationDialogOk) {
     }
     // The neighbours of a removed spray may be dragged up to each other.
     sprays(s, A, B, 5);
-    applySprayEdit(s, 20, {ApplicationRow{1, false, 0.0}, ApplicationRow{2, false, 0.0}});
+    applySprayEdit(s, 20, {ApplicationRow{1, false, 0.0}, ApplicationRow{2, false, 0.0}}, ui(doc));
     EXPECT_EQ(findSpray(s, 10)->dragLimits[2], x(29));
     EXPECT_EQ(findSpray(s, 30)->dragLimits[0], x(11));
 }

@@ -59,8 +59,7 @@ TEST(ValueChecks, RefuseWhatTheModelCannotRunWith) {
 }
 
 TEST(ValueChecks, ScenarioCheckNamesTheField) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     EXPECT_EQ(checkScenario(s), "");
     s.lifeCycle.latentPeriod = 0.0;
     EXPECT_EQ(checkScenario(s), "Latent Period must lie between 0.01 and 1e6.");

@@ -21,7 +21,7 @@ using Points = std::vector<std::pair<int, double>>;  // (day, susceptibility)
 void setProfile(Scenario& s, const Points& points) {
     freeProfile(s);
     for (const auto& [day, level] : points)
-        ASSERT_TRUE(createAnchor(s, static_cast<std::int16_t>(day), level, s.anchors.end()));
+        ASSERT_TRUE(createAnchor(s, static_cast<std::int16_t>(day), level, s.anchors.end(), sporavel::testing::quietUi()));
     setAllDragLimits(s);
 }
 
@@ -52,8 +52,7 @@ class DragLimits : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(DragLimits, ADroppedPointStaysWithinItsLimits) {
     const LimitCase& c = GetParam();
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     s.seasonLength = static_cast<std::int16_t>(c.seasonLength);
     Points points;
     for (int day : c.days) points.emplace_back(day, 50.0);
@@ -98,11 +97,11 @@ class Clicks : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(Clicks, AClickSetsALevelOrAddsAPoint) {
     const ClickCase& c = GetParam();
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    Scenario& s = doc.scenario;
     setProfile(s, {{0, 100}, {30, 60}, {100, 80}});  // too short for the 140-day season
     ASSERT_TRUE(inEditableArea(s, c.at)) << c.what;
-    EXPECT_EQ(clickProfile(s, c.at), c.result) << c.what;
+    EXPECT_EQ(clickProfile(s, c.at, ui(doc)), c.result) << c.what;
     EXPECT_EQ(profileOf(s), c.after) << c.what;
     const AnchorRecord& a = *anchorAt(s, c.clickedIndex);
     EXPECT_EQ((ProfilePoint{a.x, a.y}), c.drawnAt) << c.what;
@@ -144,7 +143,7 @@ TEST_F(ProfileEdit, EditableAreaRunsFromDayZeroToTheSeasonsEnd) {
 
 TEST_F(ProfileEdit, AClickBeforeTheFirstPointAddsNothing) {
     setProfile(s, {{5, 100}, {140, 100}});  // only a saved file can start later than day 0
-    EXPECT_EQ(clickProfile(s, {x(2), y(50)}), ProfileClick::Ignored);
+    EXPECT_EQ(clickProfile(s, {x(2), y(50)}, ui(doc)), ProfileClick::Ignored);
     EXPECT_EQ(profileOf(s), (Points{{5, 100}, {140, 100}}));
 }
 
@@ -180,7 +179,7 @@ TEST_F(ProfileEdit, APointThatCannotBeCreatedLeavesTheProfileAsItWas) {
     setProfile(s, {{0, 100}, {140, 100}});
     {
         FailAllocations fail(sizeof(AnchorRecord) + 2 * sizeof(void*));  // a list node
-        EXPECT_EQ(clickProfile(s, {x(20), y(50)}), ProfileClick::NoMemory);
+        EXPECT_EQ(clickProfile(s, {x(20), y(50)}, ui(doc)), ProfileClick::NoMemory);
     }
     EXPECT_EQ(profileOf(s), (Points{{0, 100}, {140, 100}}));
     ASSERT_EQ(recorder.messages.size(), 1u);

@@ -42,7 +42,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 TEST_F(ScheduleEdit, TheTableIsSortedAndItsEmptyRowsComeFirst) {
     setSchedule(s, 3, {{15, 0.5}, {60, 0.25}});
     const Entries third = scheduled(s, 3);
-    ASSERT_FALSE(commitScheduleTables(s, withRows(s, 1, {{40, 1.5}, {0, 2.0}, {20, 0.0}, {10, 1.0}})));
+    ASSERT_FALSE(commitScheduleTables(s, withRows(s, 1, {{40, 1.5}, {0, 2.0}, {20, 0.0}, {10, 1.0}}), ui(doc)));
     const auto& sched = s.fungicides[1].schedule;
     for (int i = 0; i < 18; ++i) {
         EXPECT_EQ(sched[i].day, 0) << i;
@@ -77,10 +77,10 @@ TEST_F(ScheduleEdit, RowsThatCannotBeStoredAreNamedAndNothingIsStored) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        resetToBuiltInDefaults(s);
+        resetToBuiltInDefaults(s, ui(doc));
         setSchedule(s, 2, {{12, 1.0}, {30, 1.0}});
         const Entries before = scheduled(s, 2);
-        const ScheduleFault f = commitScheduleTables(s, withRows(s, 2, c.rows));
+        const ScheduleFault f = commitScheduleTables(s, withRows(s, 2, c.rows), ui(doc));
         if (c.row < 0) {
             EXPECT_FALSE(f) << f.message;
             continue;
@@ -93,8 +93,8 @@ TEST_F(ScheduleEdit, RowsThatCannotBeStoredAreNamedAndNothingIsStored) {
         EXPECT_EQ(scheduled(s, 2), before);
     }
     // The accepted cases: the negative-day and repeated rows were emptied.
-    resetToBuiltInDefaults(s);
-    ASSERT_FALSE(commitScheduleTables(s, withRows(s, 2, {{-5, 0.0}, {30, 1.0}, {30, 0.0}, {0, 3.0}})));
+    resetToBuiltInDefaults(s, ui(doc));
+    ASSERT_FALSE(commitScheduleTables(s, withRows(s, 2, {{-5, 0.0}, {30, 1.0}, {30, 0.0}, {0, 3.0}}), ui(doc)));
     EXPECT_EQ(scheduled(s, 2), (Entries{{30, 1.0}}));
     for (const auto& e : s.fungicides[2].schedule)
         EXPECT_TRUE(e.day != 0 || e.dose == 0.0);
@@ -104,7 +104,7 @@ TEST_F(ScheduleEdit, AFaultInALaterFungicideStoresNoneOfThem) {
     setSchedule(s, 1, {{25, 2.0}});
     ScheduleTables t = withRows(s, 1, {{10, 1.0}});
     t[3][19] = {-1, 1.0};
-    const ScheduleFault f = commitScheduleTables(s, t);
+    const ScheduleFault f = commitScheduleTables(s, t, ui(doc));
     ASSERT_TRUE(f);
     EXPECT_EQ(f.fungicide, 4);
     EXPECT_EQ(f.row, 19);
@@ -116,12 +116,12 @@ TEST_F(ScheduleEdit, SprayIndexAndListFollowOnlyDuringASeason) {
     setSchedule(s, 1, {{5, 1.0}, {40, 1.0}});
     setSchedule(s, 2, {});
     s.fungicides[1].nextSpray = 7;
-    rebuildSprayList(s);
+    rebuildSprayList(s, ui(doc));
     const auto table = withRows(s, 1, {{30, 1.0}, {50, 2.0}, {70, 1.0}});
 
     // Between seasons both wait for the season set-up.
     s.seasonInProgress = 0;
-    ASSERT_FALSE(commitScheduleTables(s, table));
+    ASSERT_FALSE(commitScheduleTables(s, table, ui(doc)));
     EXPECT_EQ(s.fungicides[1].nextSpray, 7);
     ASSERT_EQ(s.sprayList.size(), 2u);
     EXPECT_EQ(s.sprayList.front().day, 5);
@@ -129,7 +129,7 @@ TEST_F(ScheduleEdit, SprayIndexAndListFollowOnlyDuringASeason) {
     // During a season the markers must show the stored days.
     s.seasonInProgress = 1;
     s.targetDay = 45;
-    ASSERT_FALSE(commitScheduleTables(s, table));
+    ASSERT_FALSE(commitScheduleTables(s, table, ui(doc)));
     EXPECT_EQ(s.fungicides[1].nextSpray, 18);
     std::vector<int> days;
     for (const auto& r : s.sprayList) days.push_back(r.day);

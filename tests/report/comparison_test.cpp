@@ -99,29 +99,30 @@ TEST_F(Comparison, DayRecordsAreThoseOfTheBatchRunner) {
     const std::vector<Case> cases = {
         {"idle", OtherSeasonSource::Run,
          [](Comparison& t) {
-             Scenario s;
-             resetToBuiltInDefaults(s);
+             Document doc(builtInScenario());
+             Scenario& s = doc.scenario;
              selectFungicides(s, 1, 3);
-             EXPECT_TRUE(storage::SaveSeason(s, t.path("other.ssn")));
+             EXPECT_TRUE(storage::SaveSeason(doc, t.path("other.ssn")));
              EXPECT_EQ(runBatchProgram({"--csv", t.path("ref.csv"), t.path("other.ssn")}), 0);
              return readFile(t.path("ref.csv"));
          }},
         {"idle after two seasons", OtherSeasonSource::Run,
          [](Comparison& t) {
-             Scenario s;
+             Document doc;
+             Scenario& s = doc.scenario;
              sporavel::testing::RecordingUi ui;
-             s.ui = &ui;
-             resetToBuiltInDefaults(s);
+             doc.ui = &ui;
+             resetToBuiltInDefaults(s, ui);
              selectFungicides(s, 3, 0);
              for (int n = 0; n < 2; ++n) {
-                 runContinue(s);
+                 runContinue(doc);
                  s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
-                 runSeasonStep(s);
+                 runSeasonStep(doc);
              }
              ui.changeBetweenSeasons = true;
-             runContinue(s);  // idle, the inoculum carried over
+             runContinue(doc);  // idle, the inoculum carried over
              EXPECT_FALSE(s.seasonInProgress);
-             EXPECT_TRUE(storage::SaveSeason(s, t.path("other.ssn")));
+             EXPECT_TRUE(storage::SaveSeason(doc, t.path("other.ssn")));
              EXPECT_EQ(runBatchProgram({"--csv", t.path("ref.csv"), t.path("other.ssn")}), 0);
              return readFile(t.path("ref.csv"));
          }},
@@ -163,7 +164,6 @@ TEST_F(Comparison, DayRecordsAreThoseOfTheBatchRunner) {
         EXPECT_EQ(lines(expected).size(), 1u + 140);
         EXPECT_EQ(DayRecordsCsv(*other.season), expected);
         EXPECT_EQ(other.days().size(), 140u);
-        EXPECT_EQ(other.season->ui, nullptr);
         EXPECT_EQ(readFile(path("other.ssn")), bytes) << "the file was changed";
     }
 }
@@ -171,8 +171,7 @@ TEST_F(Comparison, DayRecordsAreThoseOfTheBatchRunner) {
 // A file that cannot be read gives the loader's own message and no season;
 // so does a season that cannot start.
 TEST_F(Comparison, AFileThatCannotBeReadGivesTheLoadersMessage) {
-    Scenario saved;
-    resetToBuiltInDefaults(saved);
+    Scenario saved = builtInScenario();
     const auto good = storage::EncodeSeason(saved);
     auto write = [&](const std::string& name, const std::string& bytes) {
         std::ofstream(path(name), std::ios::binary) << bytes;
@@ -197,11 +196,12 @@ TEST_F(Comparison, AFileThatCannotBeReadGivesTheLoadersMessage) {
         EXPECT_TRUE(other.days().empty());
         EXPECT_EQ(other.message, text);
         // The very text the loader shows.
-        Scenario s;
+        Document doc;
+        Scenario& s = doc.scenario;
         sporavel::testing::RecordingUi ui;
-        s.ui = &ui;
-        resetToBuiltInDefaults(s);
-        EXPECT_FALSE(storage::LoadSeason(s, file, file));
+        doc.ui = &ui;
+        resetToBuiltInDefaults(s, ui);
+        EXPECT_FALSE(storage::LoadSeason(doc, file, file));
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(other.message, ui.messages.back().text);
     }
@@ -216,10 +216,10 @@ TEST_F(Comparison, ASeasonThatCannotStartGivesItsMessage) {
     };
     for (const auto& [change, text] : cases) {
         SCOPED_TRACE(text);
-        Scenario s;
-        resetToBuiltInDefaults(s);
+        Document doc(builtInScenario());
+        Scenario& s = doc.scenario;
         change(s);
-        ASSERT_TRUE(storage::SaveSeason(s, path("bad.ssn")));
+        ASSERT_TRUE(storage::SaveSeason(doc, path("bad.ssn")));
         const auto other = LoadOtherSeason(path("bad.ssn"));
         EXPECT_FALSE(other.season.has_value());
         EXPECT_NE(other.message.find(text), std::string::npos) << other.message;
@@ -228,13 +228,13 @@ TEST_F(Comparison, ASeasonThatCannotStartGivesItsMessage) {
 
 // A scenario of the default season with `days` simulated (0: idle).
 Scenario seasonTo(int days, int select) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    Scenario& s = doc.scenario;
     selectFungicides(s, select, 0);
     if (days > 0) {
-        runContinue(s);
+        runContinue(doc);
         s.targetDay = static_cast<std::int16_t>(days);
-        runSeasonStep(s);
+        runSeasonStep(doc);
     }
     return s;
 }

@@ -64,16 +64,18 @@ double real(const std::string& field) {
 }
 
 // Runs the current season to its end, or starts the next one and runs it.
-void runOneSeason(Scenario& s) {
-    if (!(s.seasonInProgress && !s.seasonFinished)) runContinue(s);
+void runOneSeason(Document& doc) {
+    Scenario& s = doc.scenario;
+    if (!(s.seasonInProgress && !s.seasonFinished)) runContinue(doc);
     s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
-    runSeasonStep(s);
+    runSeasonStep(doc);
 }
 
-void runToDay(Scenario& s, int day) {
-    if (!(s.seasonInProgress && !s.seasonFinished)) runContinue(s);
+void runToDay(Document& doc, int day) {
+    Scenario& s = doc.scenario;
+    if (!(s.seasonInProgress && !s.seasonFinished)) runContinue(doc);
     s.targetDay = static_cast<std::int16_t>(day);
-    runSeasonStep(s);
+    runSeasonStep(doc);
 }
 
 using History = DefaultScenarioTest;
@@ -88,7 +90,7 @@ TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndAGapForTheSeasonOutOfControl
     };
     std::vector<SeasonEndState> ends;
     for (int n = 0; n < 5 && !s.cannotContinue; ++n) {
-        runOneSeason(s);
+        runOneSeason(doc);
         ends.push_back({s.year, s.damage.lossPercent, s.totalLesions, s.profit, s.fungicides[3].resistancePercent});
     }
     ASSERT_EQ(ends.size(), 5u);
@@ -136,8 +138,7 @@ TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndAGapForTheSeasonOutOfControl
 
     // The same history from the saved season file of that scenario.
     const auto bytes = storage::EncodeSeason(s);
-    Scenario loaded;
-    resetToBuiltInDefaults(loaded);
+    Scenario loaded = builtInScenario();
     ASSERT_EQ(storage::DecodeSeason(loaded, bytes.data(), bytes.size()), storage::DecodeResult::Ok);
     EXPECT_EQ(HistoryCsv(loaded), csv);
 }
@@ -158,7 +159,7 @@ TEST_F(History, TrackedFungicidesKeepTheirColumnsAndTheirNamesAreTrimmedAndQuote
     for (int f = 1; f <= 4; ++f) setName(s.fungicides[f].name, names[f - 1].given);
     s.subpopulationMode = 1;
     selectFungicides(s, 2, 4);
-    runOneSeason(s);
+    runOneSeason(doc);
     ASSERT_FALSE(s.cannotContinue);
 
     const auto rows = lines(HistoryCsv(s));
@@ -183,48 +184,52 @@ TEST_F(History, TrackedFungicidesKeepTheirColumnsAndTheirNamesAreTrimmedAndQuote
 TEST(HistoryYears, FollowTheSeasonsOfTheScenario) {
     struct Case {
         const char* name;
-        std::function<void(Scenario&, sporavel::testing::RecordingUi&)> steps;
+        std::function<void(Document&, sporavel::testing::RecordingUi&)> steps;
         std::vector<std::pair<int, SeasonEnd>> years;
     };
     const std::vector<Case> cases = {
-        {"a new scenario", [](Scenario&, auto&) {}, {}},
-        {"the first season running", [](Scenario& s, auto&) { runToDay(s, 30); }, {{1, SeasonEnd::InProgress}}},
+        {"a new scenario", [](Document&, auto&) {}, {}},
+        {"the first season running", [](Document& doc, auto&) { runToDay(doc, 30); }, {{1, SeasonEnd::InProgress}}},
         {"the third season running",
-         [](Scenario& s, auto&) {
+         [](Document& doc, auto&) {
+             Scenario& s = doc.scenario;
              selectFungicides(s, 1, 3);  // the mixture keeps the disease in check
-             runOneSeason(s);
-             runOneSeason(s);
-             runToDay(s, 10);
+             runOneSeason(doc);
+             runOneSeason(doc);
+             runToDay(doc, 10);
          },
          {{1, SeasonEnd::Normal}, {2, SeasonEnd::Normal}, {3, SeasonEnd::InProgress}}},
         {"values changed between seasons",
-         [](Scenario& s, auto& ui) {
-             runOneSeason(s);
+         [](Document& doc, auto& ui) {
+             runOneSeason(doc);
              ui.changeBetweenSeasons = true;
-             runContinue(s);
+             runContinue(doc);
          },
          {{1, SeasonEnd::Normal}}},
         {"a first season that could not start (profile too short)",
-         [](Scenario& s, auto&) {
+         [](Document& doc, auto&) {
+             Scenario& s = doc.scenario;
              s.seasonLength = 200;
-             runContinue(s);
+             runContinue(doc);
          },
          {}},
         {"the second season out of control (no sprays)",
-         [](Scenario& s, auto&) {
-             runOneSeason(s);
-             runOneSeason(s);
+         [](Document& doc, auto&) {
+             Scenario& s = doc.scenario;
+             runOneSeason(doc);
+             runOneSeason(doc);
              EXPECT_TRUE(s.cannotContinue);
          },
          {{1, SeasonEnd::Normal}, {2, SeasonEnd::NotEnded}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Scenario s;
+        Document doc;
+        Scenario& s = doc.scenario;
         sporavel::testing::RecordingUi ui;
-        s.ui = &ui;
-        resetToBuiltInDefaults(s);
-        c.steps(s, ui);
+        doc.ui = &ui;
+        resetToBuiltInDefaults(s, ui);
+        c.steps(doc, ui);
         const auto history = SeasonHistory(s);
         std::vector<std::pair<int, SeasonEnd>> years;
         for (const auto& y : history) {
@@ -239,8 +244,7 @@ TEST(HistoryYears, FollowTheSeasonsOfTheScenario) {
 // Summary records written by another program may leave a year unfilled in
 // the middle: it is a gap numbered after the year before it.
 TEST(HistoryYears, AnUnfilledOlderRecordIsAGapBetweenItsNeighbours) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     s.summaries.clear();
     SummaryRecord filled;
     filled.lossPercent = 12.5;

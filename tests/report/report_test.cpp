@@ -81,8 +81,7 @@ std::size_t count(const std::string& text, const std::string& piece) {
 // A scenario whose printed parameters are all chosen here, so that the
 // expected texts below follow from the formats alone.
 Scenario reportScenario() {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     const char* names[] = {"None", "Alpha", "Beta", "Gamma", "Delta"};
     for (int f = 0; f < kFungicideRecords; ++f) {
         setName(s.fungicides[f].name, names[f]);
@@ -619,24 +618,25 @@ protected:
     }
 
     // A default scenario with two fungicides sprayed and its first season set up.
-    static void startSeason(Scenario& s) {
-        resetToBuiltInDefaults(s);
-        selectFungicides(s, 1, 3);
-        runContinue(s);
+    static void startSeason(Document& doc) {
+        doc.scenario = builtInScenario();
+        selectFungicides(doc.scenario, 1, 3);
+        runContinue(doc);
     }
-    static void runTo(Scenario& s, int day) {
-        s.targetDay = static_cast<std::int16_t>(day);
-        runSeasonStep(s);
+    static void runTo(Document& doc, int day) {
+        doc.scenario.targetDay = static_cast<std::int16_t>(day);
+        runSeasonStep(doc);
     }
-    static void runToEnd(Scenario& s) { runTo(s, s.seasonLength + 1); }
+    static void runToEnd(Document& doc) { runTo(doc, doc.scenario.seasonLength + 1); }
 };
 
 TEST_F(LogFile, WholeSeasonGivesHeaderRowsAndSummaryWithCrLf) {
-    Scenario s;
-    startSeason(s);
+    Document doc;
+    Scenario& s = doc.scenario;
+    startSeason(doc);
     const auto path = dir / "season.txt";
-    ASSERT_TRUE(report::StartLog(s, path.string()));
-    runToEnd(s);
+    ASSERT_TRUE(report::StartLog(doc, path.string()));
+    runToEnd(doc);
     ASSERT_EQ(s.seasonFinished, 1);
 
     const std::string text = readFile(path);
@@ -670,56 +670,56 @@ TEST_F(LogFile, WholeSeasonGivesHeaderRowsAndSummaryWithCrLf) {
     EXPECT_TRUE(summary[7].starts_with("  1   "));
     EXPECT_TRUE(summary[7].find("Dithiocarbamate") != std::string::npos);
     EXPECT_TRUE(summary[8].find("Benzimidazole") != std::string::npos);
-    EXPECT_EQ(s.log.writeFailed, false);
+    EXPECT_EQ(doc.log.writeFailed, false);
 }
 
 TEST_F(LogFile, StartingLateWritesTheSameReportAsStartingEarly) {
-    Scenario early;
+    Document early;
     startSeason(early);
-    ASSERT_TRUE(report::StartLog(early, (dir / "early.txt").string()));
+    ASSERT_TRUE(report::StartLog(early, (dir / "early.scenario.txt").string()));
     runToEnd(early);
-    const std::string full = readFile(dir / "early.txt");
+    const std::string full = readFile(dir / "early.scenario.txt");
 
     // Halfway: the header and the rows so far at once, the rest appended later.
-    Scenario half;
+    Document half;
     startSeason(half);
     runTo(half, 50);
-    ASSERT_EQ(half.currentDay, 50);
-    ASSERT_TRUE(report::StartLog(half, (dir / "half.txt").string()));
-    const std::string atStart = readFile(dir / "half.txt");
+    ASSERT_EQ(half.scenario.currentDay, 50);
+    ASSERT_TRUE(report::StartLog(half, (dir / "half.scenario.txt").string()));
+    const std::string atStart = readFile(dir / "half.scenario.txt");
     EXPECT_EQ(count(atStart, "\r\n   June 1 "), 1u);
     EXPECT_EQ(atStart, full.substr(0, atStart.size()));
     EXPECT_EQ(count(atStart, "YEAR 1 SPRAY SCHEDULE"), 0u);
     runToEnd(half);
-    EXPECT_EQ(readFile(dir / "half.txt"), full);
+    EXPECT_EQ(readFile(dir / "half.scenario.txt"), full);
 
     // After the season: header, the whole table and the summary in one go.
-    Scenario after;
+    Document after;
     startSeason(after);
     runToEnd(after);
-    ASSERT_TRUE(report::StartLog(after, (dir / "after.txt").string()));
-    EXPECT_EQ(readFile(dir / "after.txt"), full);
+    ASSERT_TRUE(report::StartLog(after, (dir / "after.scenario.txt").string()));
+    EXPECT_EQ(readFile(dir / "after.scenario.txt"), full);
 
     // Starting while no season is in progress writes nothing yet.
-    Scenario idle;
-    resetToBuiltInDefaults(idle);
-    ASSERT_TRUE(report::StartLog(idle, (dir / "idle.txt").string()));
-    EXPECT_EQ(readFile(dir / "idle.txt"), "");
-    selectFungicides(idle, 1, 3);
+    Document idle(builtInScenario());
+    ASSERT_TRUE(report::StartLog(idle, (dir / "idle.scenario.txt").string()));
+    EXPECT_EQ(readFile(dir / "idle.scenario.txt"), "");
+    selectFungicides(idle.scenario, 1, 3);
     runContinue(idle);
-    EXPECT_EQ(readFile(dir / "idle.txt"), "");
+    EXPECT_EQ(readFile(dir / "idle.scenario.txt"), "");
     runToEnd(idle);
-    EXPECT_EQ(readFile(dir / "idle.txt"), full);
+    EXPECT_EQ(readFile(dir / "idle.scenario.txt"), full);
 }
 
 TEST_F(LogFile, EverySeasonGetsItsOwnHeader) {
-    Scenario s;
-    startSeason(s);
+    Document doc;
+    Scenario& s = doc.scenario;
+    startSeason(doc);
     const auto path = dir / "years.txt";
-    ASSERT_TRUE(report::StartLog(s, path.string()));
-    runToEnd(s);
-    runContinue(s);
-    runToEnd(s);
+    ASSERT_TRUE(report::StartLog(doc, path.string()));
+    runToEnd(doc);
+    runContinue(doc);
+    runToEnd(doc);
     ASSERT_EQ(s.year, 2);
     const std::string text = readFile(path);
     EXPECT_EQ(count(text, kBanner[5]), 2u);
@@ -736,18 +736,18 @@ TEST_F(LogFile, EverySeasonGetsItsOwnHeader) {
 TEST_F(LogFile, AFifoGetsTheWholeReportInOneStream) {
     // Closing a FIFO between runs would end its reader's stream; the log
     // stays open from the start of logging to its stop instead.
-    auto logSeasons = [](Scenario& s, const std::string& path) {
-        startSeason(s);
-        ASSERT_TRUE(report::StartLog(s, path));
-        runTo(s, 30);
-        runToEnd(s);
-        runContinue(s);
-        runTo(s, 10);
-        report::StopLog(s);
+    auto logSeasons = [](Document& doc, const std::string& path) {
+        startSeason(doc);
+        ASSERT_TRUE(report::StartLog(doc, path));
+        runTo(doc, 30);
+        runToEnd(doc);
+        runContinue(doc);
+        runTo(doc, 10);
+        report::StopLog(doc);
     };
-    Scenario plain;
-    logSeasons(plain, (dir / "plain.txt").string());
-    const std::string expected = readFile(dir / "plain.txt");
+    Document plain;
+    logSeasons(plain, (dir / "plain.scenario.txt").string());
+    const std::string expected = readFile(dir / "plain.scenario.txt");
     ASSERT_EQ(count(expected, kBanner[5]), 2u);
 
     const auto fifo = dir / "fifo.txt";
@@ -760,9 +760,10 @@ TEST_F(LogFile, AFifoGetsTheWholeReportInOneStream) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN | IN_CLOSE_WRITE), 0);
     RecordingUi recorder;
-    Scenario s;
-    s.ui = &recorder;
-    logSeasons(s, fifo.string());
+    Document doc;
+    Scenario& s = doc.scenario;
+    doc.ui = &recorder;
+    logSeasons(doc, fifo.string());
     reader.finish();
     EXPECT_EQ(reader.text, expected);
     EXPECT_EQ(recorder.logFailures, 0);
@@ -781,36 +782,37 @@ TEST_F(LogFile, AFifoGetsTheWholeReportInOneStream) {
 }
 
 TEST_F(LogFile, RestartingEmptiesTheFileAndAnotherNameLeavesTheFirstAlone) {
-    Scenario s;
-    startSeason(s);
-    runToEnd(s);
+    Document doc;
+    Scenario& s = doc.scenario;
+    startSeason(doc);
+    runToEnd(doc);
     const auto first = dir / "first.txt";
-    ASSERT_TRUE(report::StartLog(s, first.string()));
+    ASSERT_TRUE(report::StartLog(doc, first.string()));
     const std::string report = readFile(first);
     ASSERT_FALSE(report.empty());
 
-    report::StopLog(s);
-    EXPECT_FALSE(s.log.active);
+    report::StopLog(doc);
+    EXPECT_FALSE(doc.log.active);
     EXPECT_EQ(readFile(first), report);
 
     // Restarting with the same name replaces the file: one copy, not two.
-    ASSERT_TRUE(report::StartLog(s, first.string()));
+    ASSERT_TRUE(report::StartLog(doc, first.string()));
     EXPECT_EQ(readFile(first), report);
-    report::StopLog(s);
+    report::StopLog(doc);
 
-    ASSERT_TRUE(report::StartLog(s, (dir / "second.txt").string()));
+    ASSERT_TRUE(report::StartLog(doc, (dir / "second.txt").string()));
     EXPECT_EQ(readFile(dir / "second.txt"), report);
     EXPECT_EQ(readFile(first), report);
 
     // A file that cannot be created changes nothing.
-    EXPECT_FALSE(report::StartLog(s, (dir / "missing" / "x.txt").string()));
-    EXPECT_TRUE(s.log.active);
-    EXPECT_EQ(s.log.path, (dir / "second.txt").string());
+    EXPECT_FALSE(report::StartLog(doc, (dir / "missing" / "x.txt").string()));
+    EXPECT_TRUE(doc.log.active);
+    EXPECT_EQ(doc.log.path, (dir / "second.txt").string());
 
     // While stopped nothing is written, not even the next season.
-    report::StopLog(s);
-    runContinue(s);
-    runToEnd(s);
+    report::StopLog(doc);
+    runContinue(doc);
+    runToEnd(doc);
     ASSERT_EQ(s.year, 2);
     EXPECT_EQ(readFile(dir / "second.txt"), report);
 }
@@ -833,25 +835,26 @@ TEST_F(LogFile, AFailingLogIsReportedOnceAndTheSeasonRunsOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingUi recorder;
-        Scenario s;
-        s.ui = &recorder;
-        startSeason(s);
+        Document doc;
+        Scenario& s = doc.scenario;
+        doc.ui = &recorder;
+        startSeason(doc);
         const auto sub = dir / "gone";
         std::filesystem::create_directories(sub);
         const std::string path = c.device ? std::string(c.device) : (sub / "log.txt").string();
-        ASSERT_TRUE(report::StartLog(s, path));
+        ASSERT_TRUE(report::StartLog(doc, path));
         if (c.removeDirectory) std::filesystem::remove_all(sub);
 
-        runTo(s, 20);
-        runTo(s, 21);
-        runToEnd(s);
+        runTo(doc, 20);
+        runTo(doc, 21);
+        runToEnd(doc);
         EXPECT_EQ(s.currentDay, s.seasonLength);
         EXPECT_EQ(s.seasonFinished, 1);
-        EXPECT_TRUE(s.log.active);
-        EXPECT_TRUE(s.log.writeFailed);
+        EXPECT_TRUE(doc.log.active);
+        EXPECT_TRUE(doc.log.writeFailed);
         EXPECT_EQ(recorder.logFailures, 1);
         EXPECT_EQ(recorder.logPath, path);
-        report::StopLog(s);
+        report::StopLog(doc);
     }
 }
 

@@ -36,12 +36,12 @@ protected:
         std::string name = (fs::temp_directory_path() / "sporavel-output-XXXXXX").string();
         ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir = name;
-        resetToBuiltInDefaults(s);
+        s = builtInScenario();
         selectFungicides(s, 1, 3);
-        runContinue(s);
+        runContinue(doc);
         s.targetDay = 40;
-        runSeasonStep(s);
-        s.ui = &u;
+        runSeasonStep(doc);
+        doc.ui = &u;
         expected = EncodeSeason(s);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -58,7 +58,8 @@ protected:
     std::string expectedText() const { return std::string(expected.begin(), expected.end()); }
 
     fs::path dir;
-    Scenario s;
+    Document doc;
+    Scenario& s = doc.scenario;
     RecordingUi u;
     std::vector<std::uint8_t> expected;
 };
@@ -69,7 +70,7 @@ TEST_F(SaveTarget, AFifoReceivesExactlyTheFileAndStaysAFifo) {
     FifoReader reader(fifo.string());
     ASSERT_TRUE(reader.opened());
     s.scenarioModified = 1;
-    EXPECT_TRUE(SaveSeason(s, fifo.string()));
+    EXPECT_TRUE(SaveSeason(doc, fifo.string()));
     reader.finish();
 
     EXPECT_EQ(reader.text, expectedText());
@@ -94,7 +95,7 @@ TEST_F(SaveTarget, ALinkChainLeadsTheSaveToItsLastFile) {
             ASSERT_EQ(::chmod((dir / "final.ssn").c_str(), 0640), 0);
         }
 
-        ASSERT_TRUE(SaveSeason(s, (dir / "first").string()));
+        ASSERT_TRUE(SaveSeason(doc, (dir / "first").string()));
         EXPECT_EQ(fs::read_symlink(dir / "first"), "sub/second");
         EXPECT_EQ(fs::read_symlink(dir / "sub" / "second"), "../final.ssn");
         EXPECT_EQ(contents(dir / "final.ssn"), expectedText());
@@ -119,7 +120,7 @@ TEST_F(SaveTarget, ADirectoryIsRefusedAndLeftAlone) {
         u.messages.clear();
         s.scenarioModified = 1;
         const std::string path = (dir / name).string();
-        EXPECT_FALSE(SaveSeason(s, path));
+        EXPECT_FALSE(SaveSeason(doc, path));
         ASSERT_EQ(u.messages.size(), 1u);
         EXPECT_EQ(u.messages[0].text, "Cannot write file " + path + "\n(Is a directory)\nThe scenario was not saved.");
         EXPECT_EQ(s.scenarioModified, 1);

@@ -79,28 +79,35 @@ std::int16_t i16At(const Bytes& b, std::size_t offset) {
 }
 
 Scenario idleScenario() {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     return s;
 }
 
 // A season set up and run to `stopDay` with Dicarboximide and Sterol-inhibitor.
 Scenario midSeason(int mode, int stopDay = 50, bool extraAnchor = false) {
-    Scenario s = idleScenario();
+    Document doc(idleScenario());
+    Scenario& s = doc.scenario;
     s.subpopulationMode = static_cast<std::int16_t>(mode);
     selectFungicides(s, 2, 4);
-    if (extraAnchor) createAnchor(s, 30, 60.0, std::prev(s.anchors.end()));
-    runContinue(s);
+    if (extraAnchor) createAnchor(s, 30, 60.0, std::prev(s.anchors.end()), ui(doc));
+    runContinue(doc);
     if (stopDay > 0) {
         s.targetDay = static_cast<std::int16_t>(stopDay);
-        runSeasonStep(s);
+        runSeasonStep(doc);
     }
     return s;
 }
 
-void runToEnd(Scenario& s) {
+void runToEnd(Document& doc) {
+    Scenario& s = doc.scenario;
     s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
-    runSeasonStep(s);
+    runSeasonStep(doc);
+}
+
+void runToEnd(Scenario& s) {
+    Document doc(std::move(s));
+    runToEnd(doc);
+    s = std::move(doc.scenario);
 }
 
 Scenario finishedSeason(int mode) {
@@ -110,10 +117,11 @@ Scenario finishedSeason(int mode) {
 }
 
 Scenario yearsRun(int years) {
-    Scenario s = idleScenario();
+    Document doc(idleScenario());
+    Scenario& s = doc.scenario;
     selectFungicides(s, 2, 4);
     for (int y = 0; y < years; ++y) {
-        runContinue(s);
+        runContinue(doc);
         runToEnd(s);
     }
     return s;
@@ -184,37 +192,39 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, SaveLoadSaveGivesTheSameBytes) {
     TempDir dir;
-    Scenario original = GetParam().make();
+    Document originalDoc(GetParam().make());
+    Scenario& original = originalDoc.scenario;
     original.scenarioModified = 1;
     const fs::path file = dir.path / "season one.ssn";
-    ASSERT_TRUE(SaveSeason(original, file.string()));
+    ASSERT_TRUE(SaveSeason(originalDoc, file.string()));
     EXPECT_EQ(original.scenarioModified, 0);
     const Bytes saved = readFile(file);
     EXPECT_EQ(saved, EncodeSeason(original));
 
     // Load over a scenario that differs everywhere the file can reach.
-    Scenario s = yearsRun(2);
+    Document doc(yearsRun(2));
+    Scenario& s = doc.scenario;
     RecordingUi u;
-    s.ui = &u;
+    doc.ui = &u;
     s.scenarioModified = 1;
-    s.log.active = true;
-    s.log.path = "/somewhere/report.txt";
-    s.log.headerWritten = true;
-    ASSERT_TRUE(LoadSeason(s, file.string(), "/users/ann/season one.ssn"));
+    doc.log.active = true;
+    doc.log.path = "/somewhere/report.txt";
+    doc.log.headerWritten = true;
+    ASSERT_TRUE(LoadSeason(doc, file.string(), "/users/ann/season one.ssn"));
     EXPECT_TRUE(u.messages.empty());
     EXPECT_EQ(EncodeSeason(s), saved);
 
-    EXPECT_EQ(s.ui, &u);
-    EXPECT_TRUE(s.log.active);
-    EXPECT_EQ(s.log.path, "/somewhere/report.txt");
-    EXPECT_FALSE(s.log.headerWritten);
+    EXPECT_EQ(doc.ui, &u);
+    EXPECT_TRUE(doc.log.active);
+    EXPECT_EQ(doc.log.path, "/somewhere/report.txt");
+    EXPECT_FALSE(doc.log.headerWritten);
     EXPECT_EQ(s.scenarioModified, 0);
-    EXPECT_EQ(s.documentName, "SEASON ONE.SSN");
-    EXPECT_EQ(s.documentPath, "/users/ann/season one.ssn");
-    EXPECT_EQ(s.resolvedPath, file.string());
+    EXPECT_EQ(doc.documentName, "SEASON ONE.SSN");
+    EXPECT_EQ(doc.documentPath, "/users/ann/season one.ssn");
+    EXPECT_EQ(doc.resolvedPath, file.string());
     // Both topics of the state just loaded, the one F1 shows included.
-    EXPECT_EQ(s.baseHelpContext, GetParam().helpContext);
-    EXPECT_EQ(s.helpContext, GetParam().helpContext);
+    EXPECT_EQ(doc.baseHelpContext, GetParam().helpContext);
+    EXPECT_EQ(doc.helpContext, GetParam().helpContext);
 
     std::vector<std::string> expected{"view menu", "menu state"};
     if (s.seasonInProgress)
@@ -248,14 +258,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SavedSeasonLoad, RestoresDayRecordsAndTheLongTermSummaryInOrder) {
     TempDir dir;
-    Scenario original = yearsRun(3);
+    Document originalDoc(yearsRun(3));
+    Scenario& original = originalDoc.scenario;
     ASSERT_EQ(original.year, 3);
     ASSERT_EQ(original.summaries.size(), 3u);
     const fs::path file = dir.path / "three.ssn";
-    ASSERT_TRUE(SaveSeason(original, file.string()));
+    ASSERT_TRUE(SaveSeason(originalDoc, file.string()));
 
-    Scenario s = idleScenario();
-    ASSERT_TRUE(LoadSeason(s, file.string(), file.string()));
+    Document doc(idleScenario());
+    Scenario& s = doc.scenario;
+    ASSERT_TRUE(LoadSeason(doc, file.string(), file.string()));
     ASSERT_EQ(s.summaries.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const SummaryRecord &a = s.summaries[i], &b = original.summaries[i];
@@ -276,14 +288,15 @@ TEST(SavedSeasonLoad, FungicideRecordZeroBecomesNoneAgain) {
     const fs::path file = dir.path / "idle.ssn";
     writeFile(file, EncodeSeason(idleScenario()));
 
-    Scenario s = idleScenario();
+    Document doc(idleScenario());
+    Scenario& s = doc.scenario;
     FungicideRecord& none = s.fungicides[0];
     setName(none.name, "Junk");
     none.cost = none.mutationRate = none.resistancePercent = 3.0;
     none.ed50Sporulation = none.resistanceLevel = none.fitnessSporulation = 7.0;
     none.schedule[19] = {12, 4.0};
     none.defaultDose = 9.0;  // not part of the "None" values: kept
-    ASSERT_TRUE(LoadSeason(s, file.string(), "idle.ssn"));
+    ASSERT_TRUE(LoadSeason(doc, file.string(), "idle.ssn"));
     EXPECT_EQ(nameString(none.name), "None");
     EXPECT_EQ(none.cost, 0.0);
     EXPECT_EQ(none.mutationRate, 0.0);
@@ -306,8 +319,9 @@ TEST(SavedSeasonLoad, AnchorPositionsAreDerivedFromDayAndSusceptibility) {
     const fs::path file = dir.path / "anchors.ssn";
     writeFile(file, b);
 
-    Scenario s = idleScenario();
-    ASSERT_TRUE(LoadSeason(s, file.string(), "anchors.ssn"));
+    Document doc(idleScenario());
+    Scenario& s = doc.scenario;
+    ASSERT_TRUE(LoadSeason(doc, file.string(), "anchors.ssn"));
     ASSERT_EQ(s.anchors.size(), 2u);
     const AnchorRecord& last = s.anchors.back();
     EXPECT_EQ(last.day, 140);
@@ -325,14 +339,15 @@ TEST(SavedSeasonLoad, ResultsOfAnUnfinishedSeasonAreZeroedAndAFinishedOnesRestor
     writeFile(midFile, EncodeSeason(midSeason(0)));
     writeFile(doneFile, EncodeSeason(done));
 
-    Scenario s = finishedSeason(1);
+    Document doc(finishedSeason(1));
+    Scenario& s = doc.scenario;
     s.cannotContinue = 1;
-    ASSERT_TRUE(LoadSeason(s, midFile.string(), "mid.ssn"));
+    ASSERT_TRUE(LoadSeason(doc, midFile.string(), "mid.ssn"));
     for (double v : {s.fungicideCostTotal, s.applicationCostTotal, s.totalCost, s.totalRevenue, s.profit})
         EXPECT_EQ(v, 0.0);
     EXPECT_EQ(s.cannotContinue, 0);
 
-    ASSERT_TRUE(LoadSeason(s, doneFile.string(), "done.ssn"));
+    ASSERT_TRUE(LoadSeason(doc, doneFile.string(), "done.ssn"));
     EXPECT_EQ(s.profit, done.profit);
     EXPECT_EQ(s.totalRevenue, done.totalRevenue);
     EXPECT_EQ(s.fungicideCostTotal, done.fungicideCostTotal);
@@ -369,13 +384,15 @@ class ContinueFromFile : public ::testing::TestWithParam<ContinueCase> {};
 TEST_P(ContinueFromFile, GivesTheSameSeasonAsAnUninterruptedRun) {
     TempDir dir;
     const auto& c = GetParam();
-    Scenario uninterrupted = midSeason(c.mode, c.stopDay, /*extraAnchor=*/true);
+    Document uninterruptedDoc(midSeason(c.mode, c.stopDay, /*extraAnchor=*/true));
+    Scenario& uninterrupted = uninterruptedDoc.scenario;
     const fs::path file = dir.path / "mid.ssn";
-    ASSERT_TRUE(SaveSeason(uninterrupted, file.string()));
+    ASSERT_TRUE(SaveSeason(uninterruptedDoc, file.string()));
     runToEnd(uninterrupted);
 
-    Scenario resumed = idleScenario();
-    ASSERT_TRUE(LoadSeason(resumed, file.string(), "mid.ssn"));
+    Document resumedDoc(idleScenario());
+    Scenario& resumed = resumedDoc.scenario;
+    ASSERT_TRUE(LoadSeason(resumedDoc, file.string(), "mid.ssn"));
     runToEnd(resumed);
 
     ASSERT_EQ(resumed.seasonFinished, 1);
@@ -416,16 +433,17 @@ TEST_P(RefusedFile, IsReportedAndLeavesTheScenarioAsItWas) {
     const fs::path file = dir.path / "bad.ssn";
     writeFile(file, b);
 
-    Scenario s = finishedSeason(1);
+    Document doc(finishedSeason(1));
+    Scenario& s = doc.scenario;
     RecordingUi u;
-    s.ui = &u;
+    doc.ui = &u;
     s.scenarioModified = 1;
-    s.documentName = "OPEN.SSN";
+    doc.documentName = "OPEN.SSN";
     const Bytes before = EncodeSeason(s);
     const auto spraysBefore = s.sprayList.size();
 
     const std::string name = "C:\\SEASONS\\BAD.SSN";
-    EXPECT_FALSE(LoadSeason(s, file.string(), name));
+    EXPECT_FALSE(LoadSeason(doc, file.string(), name));
     const std::string text = c.refusal == Refusal::NotSporavel ? name + "\nis not a Sporavel document."
                              : c.refusal == Refusal::OtherVersion
                                  ? name + "\nwas created by a different version of Sporavel.\nCannot open."
@@ -438,7 +456,7 @@ TEST_P(RefusedFile, IsReportedAndLeavesTheScenarioAsItWas) {
     EXPECT_EQ(EncodeSeason(s), before);
     EXPECT_EQ(s.sprayList.size(), spraysBefore);
     EXPECT_EQ(s.scenarioModified, 1);
-    EXPECT_EQ(s.documentName, "OPEN.SSN");
+    EXPECT_EQ(doc.documentName, "OPEN.SSN");
 }
 
 namespace {
@@ -515,13 +533,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SavedSeasonLoad, AMissingFileCannotBeOpened) {
     TempDir dir;
-    Scenario s = midSeason(0);
+    Document doc(midSeason(0));
+    Scenario& s = doc.scenario;
     RecordingUi u;
-    s.ui = &u;
+    doc.ui = &u;
     const Bytes before = EncodeSeason(s);
     for (const fs::path& p : {dir.path / "missing.ssn", dir.path}) {  // absent, and a directory
         u.messages.clear();
-        EXPECT_FALSE(LoadSeason(s, p.string(), "MISSING.SSN"));
+        EXPECT_FALSE(LoadSeason(doc, p.string(), "MISSING.SSN"));
         ASSERT_EQ(u.messages.size(), 1u) << p;
         EXPECT_EQ(u.messages[0].text, "Cannot open file MISSING.SSN");
         EXPECT_EQ(u.messages[0].caption, " Sporavel ");
@@ -537,8 +556,9 @@ TEST(SavedSeasonSave, ReplacesAnExistingFileKeepingItsMode) {
     const fs::path file = dir.path / "kept.ssn";
     writeFile(file, Bytes{'o', 'l', 'd'});
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    Scenario s = midSeason(0);
-    ASSERT_TRUE(SaveSeason(s, file.string()));
+    Document doc(midSeason(0));
+    Scenario& s = doc.scenario;
+    ASSERT_TRUE(SaveSeason(doc, file.string()));
     EXPECT_EQ(readFile(file), EncodeSeason(s));
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -548,7 +568,7 @@ TEST(SavedSeasonSave, ReplacesAnExistingFileKeepingItsMode) {
     // A new file takes the usual mode of new files.
     const mode_t mask = ::umask(022);
     const fs::path fresh = dir.path / "new.ssn";
-    ASSERT_TRUE(SaveSeason(s, fresh.string()));
+    ASSERT_TRUE(SaveSeason(doc, fresh.string()));
     ::umask(mask);
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -568,14 +588,15 @@ TEST_P(FailedSave, LeavesTheOldFileAndTheModifiedFlag) {
     const Bytes old{'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
     if (!GetParam().noDirectory) writeFile(file, old);
 
-    Scenario s = finishedSeason(0);
+    Document doc(finishedSeason(0));
+    Scenario& s = doc.scenario;
     RecordingUi u;
-    s.ui = &u;
+    doc.ui = &u;
     s.scenarioModified = 1;
 
     bool saved;
     if (GetParam().noDirectory) {
-        saved = SaveSeason(s, file.string());
+        saved = SaveSeason(doc, file.string());
     } else {
         // Files may grow to 1000 bytes only: the write fails part way.
         rlimit previous{};
@@ -584,7 +605,7 @@ TEST_P(FailedSave, LeavesTheOldFileAndTheModifiedFlag) {
         small.rlim_cur = 1000;
         const auto handler = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        saved = SaveSeason(s, file.string());
+        saved = SaveSeason(doc, file.string());
         ::setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, handler);
     }
@@ -652,14 +673,15 @@ TEST_P(StartupScenario, LoadsTheNamedFileElseStartupSsn) {
     for (const auto& [name, bytes] : c.inProgramDir) writeFile(program.path / name, bytes);
     InDirectory in(cwd.path);
 
-    Scenario s = idleScenario();
+    Document doc(idleScenario());
+    Scenario& s = doc.scenario;
     s.year = 99;
-    s.documentPath = "before";
+    doc.documentPath = "before";
     RecordingUi u;
-    s.ui = &u;
-    EXPECT_EQ(OpenStartupScenario(s, c.name, program.path.string()), c.loaded);
+    doc.ui = &u;
+    EXPECT_EQ(OpenStartupScenario(doc, c.name, program.path.string()), c.loaded);
     EXPECT_EQ(s.year, c.year);
-    EXPECT_EQ(s.documentPath, c.documentPath);
+    EXPECT_EQ(doc.documentPath, c.documentPath);
     std::vector<std::string> texts;
     for (const auto& m : u.messages) texts.push_back(m.text);
     EXPECT_EQ(texts, c.messages);
@@ -669,8 +691,8 @@ TEST_P(StartupScenario, LoadsTheNamedFileElseStartupSsn) {
     }
     if (c.loaded) {
         const fs::path dir = c.fromProgramDir ? program.path : cwd.path;
-        EXPECT_EQ(fs::path(s.resolvedPath), dir / fs::path(c.documentPath).filename());
-        EXPECT_EQ(s.documentName, DocumentNameOf(c.documentPath));
+        EXPECT_EQ(fs::path(doc.resolvedPath), dir / fs::path(c.documentPath).filename());
+        EXPECT_EQ(doc.documentName, DocumentNameOf(c.documentPath));
     }
 }
 
@@ -701,20 +723,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SavedSeasonMemory, ALoadWithoutMemoryIsReportedAndChangesNothing) {
     TempDir dir;
     RecordingUi u;
-    Scenario saved;
-    resetToBuiltInDefaults(saved);
+    Document savedDoc(builtInScenario());
+    Scenario& saved = savedDoc.scenario;
     saved.seasonLength = 999;
     saved.anchors.back().day = 999;
     selectFungicides(saved, 1, 3);
-    runContinue(saved);
+    runContinue(savedDoc);
     saved.targetDay = 10;
-    runSeasonStep(saved);
+    runSeasonStep(savedDoc);
     const fs::path file = dir.path / "LONG.SSN";
-    ASSERT_TRUE(SaveSeason(saved, file.string()));
+    ASSERT_TRUE(SaveSeason(savedDoc, file.string()));
 
-    Scenario open;
-    resetToBuiltInDefaults(open);
-    open.ui = &u;
+    Document openDoc(builtInScenario());
+    Scenario& open = openDoc.scenario;
+    openDoc.ui = &u;
     const Bytes before = EncodeSeason(open);
     struct Case {
         std::size_t size;
@@ -730,13 +752,13 @@ TEST(SavedSeasonMemory, ALoadWithoutMemoryIsReportedAndChangesNothing) {
         u.messages.clear();
         {
             sporavel::testing::FailAllocations fail(c.size);
-            EXPECT_FALSE(LoadSeason(open, file.string(), file.string()));
+            EXPECT_FALSE(LoadSeason(openDoc, file.string(), file.string()));
         }
         ASSERT_EQ(u.messages.size(), 1u);
         EXPECT_EQ(u.messages[0].text, c.text);
         EXPECT_EQ(u.messages[0].caption, c.caption);
         EXPECT_EQ(EncodeSeason(open), before);
     }
-    EXPECT_TRUE(LoadSeason(open, file.string(), file.string()));  // with memory it loads
+    EXPECT_TRUE(LoadSeason(openDoc, file.string(), file.string()));  // with memory it loads
     EXPECT_EQ(open.seasonLength, 999);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/defaults.h"
+#include "model/document.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
@@ -44,34 +45,41 @@ public:
     void message(const std::string& text, const std::string& caption, MessageIcon icon) override {
         messages.push_back({text, caption, icon});
     }
-    void refreshViewMenu(Scenario&) override { events.push_back("view menu"); }
-    void refreshMenuState(Scenario&) override {
+    void refreshViewMenu() override { events.push_back("view menu"); }
+    void refreshMenuState() override {
         ++menuRefreshes;
         events.push_back("menu state");
     }
-    void relabelResidueItem(Scenario&, int slot) override { events.push_back("relabel " + std::to_string(slot)); }
-    void setTitle(Scenario&, const std::string& title) override { events.push_back("title " + title); }
-    void repaint(Scenario&) override {
+    void relabelResidueItem(int slot) override { events.push_back("relabel " + std::to_string(slot)); }
+    void setTitle(const std::string& title) override { events.push_back("title " + title); }
+    void repaint() override {
         ++repaints;
         events.push_back("repaint");
     }
-    void drawStretch(Scenario&, int, int) override { ++stretches; }
-    void openProfileEditor(Scenario&) override { ++profileEditorOpened; }
-    bool askChangeBetweenSeasons(Scenario&) override { return changeBetweenSeasons; }
-    void logWriteFailed(Scenario&, const std::string& path) override {
+    void drawStretch(int, int) override { ++stretches; }
+    void openProfileEditor() override { ++profileEditorOpened; }
+    bool askChangeBetweenSeasons() override { return changeBetweenSeasons; }
+    void logWriteFailed(const std::string& path) override {
         ++logFailures;
         logPath = path;
     }
 };
 
+// A user interface that shows nothing, for rules called outside a document.
+inline UserInterface& quietUi() {
+    static UserInterface quiet;  // stateless
+    return quiet;
+}
+
 // A test on the built-in default scenario, whose user interface records.
 class DefaultScenarioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        resetToBuiltInDefaults(s);
-        s.ui = &recorder;
+        s = builtInScenario();
+        doc.ui = &recorder;
     }
-    Scenario s;
+    Document doc;
+    Scenario& s = doc.scenario;
     RecordingUi recorder;
 };
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "model/defaults.h"
+#include "model/document.h"
 #include "model/scenario.h"
 #include "ui/dialogs/layout_dialog.h"
 #include "ui/chart/chart_widget.h"
@@ -48,7 +49,7 @@ public:
     std::vector<QString> proposals;
     std::vector<int> helpContextInDialog;  // the help topic while a file dialog was open
     std::deque<QSize> figureSizes;                    // an empty queue keeps the offered size
-    Scenario* scenario = nullptr;
+    Document* document = nullptr;
 
     void message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
         messages.push_back({text, caption, icon});
@@ -70,7 +71,7 @@ public:
     std::optional<QString> chooseFile(QWidget*, desktop::FileKind kind, const QString& proposed) override {
         fileDialogs.push_back(kind);
         proposals.push_back(proposed);
-        if (scenario) helpContextInDialog.push_back(scenario->helpContext);
+        if (document) helpContextInDialog.push_back(document->helpContext);
         if (files.empty()) return std::nullopt;
         auto f = files.front();
         files.pop_front();
@@ -87,11 +88,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         previousDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        prompts.scenario = &s;
-        window = std::make_unique<desktop::MainWindow>(s, metrics(), prompts);
+        prompts.document = &doc;
+        window = std::make_unique<desktop::MainWindow>(doc, metrics(), prompts);
         hook = std::make_unique<desktop::KeyHook>(*window);
         qApp->installEventFilter(hook.get());
-        resetToBuiltInDefaults(s);
+        resetToBuiltInDefaults(s, *window);
         window->resize(1200, 760);
         window->show();
         QApplication::processEvents();
@@ -155,7 +156,8 @@ protected:
 
     QTemporaryDir dir;
     QString previousDir;
-    Scenario s;
+    Document doc;
+    Scenario& s = doc.scenario;
     ScriptedPrompts prompts;
     std::unique_ptr<desktop::MainWindow> window;
     std::unique_ptr<desktop::KeyHook> hook;

@@ -143,15 +143,15 @@ int exportFailed(QString reason) {
     return 2;
 }
 
-// Loads the file named on the command line into `s`, quietly: empty when it
+// Loads the file named on the command line into `doc`, quietly: empty when it
 // loaded, else the reason (the loader's message).
-QString loadForExport(Scenario& s, const QString& file) {
+QString loadForExport(Document& doc, const QString& file) {
     CapturingUi capture;
-    s.ui = &capture;
-    resetToBuiltInDefaults(s);
+    doc.scenario = builtInScenario();
+    doc.ui = &capture;
     const std::string path = file.toStdString();
-    const bool loaded = storage::LoadSeason(s, path, path);
-    s.ui = nullptr;
+    const bool loaded = storage::LoadSeason(doc, path, path);
+    doc.ui = nullptr;
     if (loaded) return QString();
     return capture.first.empty() ? QString("cannot open %1").arg(file) : QString::fromStdString(capture.first);
 }
@@ -159,28 +159,30 @@ QString loadForExport(Scenario& s, const QString& file) {
 }  // namespace
 
 int exportChart(const StartOptions& options) {
-    Scenario s;
-    if (const QString reason = loadForExport(s, options.file); !reason.isEmpty()) return exportFailed(reason);
+    Document doc;
+    const Scenario& s = doc.scenario;
+    if (const QString reason = loadForExport(doc, options.file); !reason.isEmpty()) return exportFailed(reason);
     // An idle file has no chart: no blank image stands for one.
     if (!s.seasonInProgress)
         return exportFailed(
             QString("%1 holds no season in progress or finished: there is no chart to draw").arg(options.file));
     QString error;
-    if (!writeFigure(options.exportChart, s, fittedView(s, options.exportSize), QApplication::font(), error))
+    if (!writeFigure(options.exportChart, doc, fittedView(s, options.exportSize), QApplication::font(), error))
         return exportFailed(error);
     return 0;
 }
 
 int exportHistory(const StartOptions& options) {
-    Scenario s;
-    if (const QString reason = loadForExport(s, options.file); !reason.isEmpty()) return exportFailed(reason);
+    Document doc;
+    const Scenario& s = doc.scenario;
+    if (const QString reason = loadForExport(doc, options.file); !reason.isEmpty()) return exportFailed(reason);
     const HistoryData data = historyData(s);
     // A file without a year's summary has no history: no blank image stands for one.
     if (data.years.empty())
         return exportFailed(QString("%1 holds no season summaries: there is no history to draw").arg(options.file));
     QString error;
     if (!writeHistory(options.exportHistory, data, fittedHistoryView(data, options.exportSize), QApplication::font(),
-                      QString::fromStdString(s.documentName), error))
+                      QString::fromStdString(doc.documentName), error))
         return exportFailed(error);
     return 0;
 }
@@ -219,10 +221,10 @@ int runApplication(int argc, char** argv) {
     app.setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
     if (headless) return options->exportHistory.isEmpty() ? exportChart(*options) : exportHistory(*options);
 
-    Scenario s;
+    Document doc;
     Prompts prompts;
     const ScreenMetrics metrics = readScreenMetrics();
-    MainWindow window(s, metrics, prompts);
+    MainWindow window(doc, metrics, prompts);
     window.setProgramDir(QCoreApplication::applicationDirPath().toStdString());
     KeyHook hook(window);
     app.installEventFilter(&hook);
@@ -231,10 +233,10 @@ int runApplication(int argc, char** argv) {
     window.setRegistry(&registry);
 
     if (first && options->showAbout) window.command(cmd::About);
-    s.anchors.clear();
-    if (!storage::OpenStartupScenario(s, options->file.toStdString(),
+    doc.scenario.anchors.clear();
+    if (!storage::OpenStartupScenario(doc, options->file.toStdString(),
                                       QCoreApplication::applicationDirPath().toStdString()))
-        resetToBuiltInDefaults(s);
+        resetToBuiltInDefaults(doc.scenario, window);
     window.show();
     QObject::connect(&window, &MainWindow::closed, &app, &QApplication::quit);
 

@@ -124,12 +124,13 @@ WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available,
     return place;
 }
 
-MainWindow::MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent)
-    : QMainWindow(parent), m_s(s), m_metrics(metrics), m_prompts(prompts) {
+MainWindow::MainWindow(Document& doc, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent)
+    : QMainWindow(parent), m_doc(doc), m_metrics(metrics), m_prompts(prompts) {
+    Scenario& s = doc.scenario;
     setObjectName("SporavelWClass");
     setWindowTitle("Sporavel");
     setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
-    s.helpContext = s.baseHelpContext = cmd::kTopicNoSeason;
+    doc.helpContext = doc.baseHelpContext = cmd::kTopicNoSeason;
     buildMenu();
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -137,7 +138,7 @@ MainWindow::MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& promp
     layout->setSpacing(0);
     m_weekBar = new QScrollBar(Qt::Horizontal, central);
     m_weekBar->setObjectName("weekBar");
-    m_chart = new ChartWidget(s, metrics, m_weekBar, central);
+    m_chart = new ChartWidget(doc, metrics, m_weekBar, central);
     layout->addWidget(m_chart, 1);
     layout->addWidget(m_weekBar);
     setCentralWidget(central);
@@ -155,7 +156,7 @@ MainWindow::MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& promp
     move(place.framePos);
     resize(place.size);
     if (place.maximised) setWindowState(windowState() | Qt::WindowMaximized);
-    s.ui = this;
+    doc.ui = this;
 }
 
 MainWindow::~MainWindow() {
@@ -166,7 +167,7 @@ MainWindow::~MainWindow() {
         w->disconnect(this);
         delete w;
     }
-    if (m_s.ui == this) m_s.ui = nullptr;
+    if (m_doc.ui == this) m_doc.ui = nullptr;
 }
 
 void MainWindow::buildMenu() {
@@ -201,9 +202,9 @@ void MainWindow::buildMenu() {
         });
         // Context help: the highlighted item's topic while the menu is open.
         connect(menu, &QMenu::hovered, this, [this](QAction* a) {
-            if (a->data().isValid() && !a->menu()) m_s.helpContext = a->data().toInt();
+            if (a->data().isValid() && !a->menu()) m_doc.helpContext = a->data().toInt();
         });
-        connect(menu, &QMenu::aboutToHide, this, [this] { m_s.helpContext = m_s.baseHelpContext; });
+        connect(menu, &QMenu::aboutToHide, this, [this] { m_doc.helpContext = m_doc.baseHelpContext; });
     }
     for (int id : {114, 115}) m_actions[id]->setCheckable(true);
     for (int id = cmd::FirstCurve; id <= cmd::LastCurve; ++id) m_actions[id]->setCheckable(true);
@@ -230,7 +231,7 @@ void MainWindow::postCommand(int id) {
 
 void MainWindow::command(int id) {
     switch (id) {
-        case cmd::Run: runContinue(m_s); break;
+        case cmd::Run: runContinue(m_doc); break;
         case cmd::Advance: advance(); break;
         case cmd::New: newScenario(); break;
         case cmd::Open: open(); break;
@@ -251,7 +252,7 @@ void MainWindow::command(int id) {
             break;
         case cmd::About: about(); break;
         case cmd::Help: showHelp(); break;
-        case cmd::RequestHelp: m_requestedHelp = m_s.helpContext; break;
+        case cmd::RequestHelp: m_requestedHelp = m_doc.helpContext; break;
         case cmd::Debug:
             m_debug = !m_debug;
             m_prompts.message(messageOwner(), m_debug ? "Debugging option enabled." : "Debugging option disabled.",
@@ -262,7 +263,7 @@ void MainWindow::command(int id) {
         case cmd::PieChart: togglePieChart(); break;
         case cmd::CopyChart: copyChart(*m_chart); break;
         case cmd::SaveChartAs: saveChartAs(this, m_prompts, *m_chart); break;
-        case cmd::ExportDayRecords: exportDayRecords(this, m_prompts, m_s, m_chart->comparison()); break;
+        case cmd::ExportDayRecords: exportDayRecords(this, m_prompts, m_doc, m_chart->comparison()); break;
         case cmd::SeasonHistory: openHistoryWindow(); break;
         case cmd::CompareStrategies: openStrategiesWindow(); break;
         case cmd::CompareWithFile: compareWithFile(); break;
@@ -279,7 +280,7 @@ void MainWindow::command(int id) {
 
 void MainWindow::advance() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    runSeasonStep(m_s);
+    runSeasonStep(m_doc);
     if (m_s.seasonFinished) m_chart->seasonFinished();
     // The season's summary is written after the menus learn of its end.
     if (m_s.seasonFinished) refreshHistory();
@@ -291,32 +292,33 @@ bool MainWindow::confirmDiscard() {
     // (a New, a loaded file, the close) lets it go, so a cancelled Open asks
     // again on Exit.
     if (!m_s.scenarioModified) return true;
-    return askSaveLastSeason(m_s) != SaveAnswer::Cancel;
+    return askSaveLastSeason() != SaveAnswer::Cancel;
 }
 
 void MainWindow::newScenario() {
     if (!confirmDiscard()) return;
     m_s.scenarioModified = 0;
     freeSprayList(m_s);
-    closeProfileWindow(m_s);
-    newCommand(m_s);
+    closeProfileWindow();
+    newCommand(m_doc);
 }
 
-void MainWindow::newCommand(Scenario& s) {
+void MainWindow::newCommand(Document& d) {
+    Scenario& s = d.scenario;
     // resetToUntitled: the economics window closes and the day records go;
     // STARTUP.SSN is loaded when there is one, else the built-in defaults.
     closeEconomicsWindow();
-    closeProfileWindow(s);
+    closeProfileWindow();
     s.dayRecords.clear();
     s.dayRecords.shrink_to_fit();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loaded = storage::OpenStartupScenario(s, "", m_programDir);
+    const bool loaded = storage::OpenStartupScenario(d, "", m_programDir);
     QApplication::restoreOverrideCursor();
     if (!loaded) {
-        newUntitledScenario(s);  // defaults, title " Sporavel - (Untitled) ", menus
+        newUntitledScenario(d);  // defaults, title " Sporavel - (Untitled) ", menus
     }
     // F1 shows the new state's topic at once, not the one before New.
-    s.helpContext = s.baseHelpContext = cmd::kTopicNoSeason;
+    d.helpContext = d.baseHelpContext = cmd::kTopicNoSeason;
     s.cannotContinue = 0;
     clearComparison();
     m_chart->fullRepaint();
@@ -325,10 +327,10 @@ void MainWindow::newCommand(Scenario& s) {
 
 void MainWindow::open() {
     if (!confirmDiscard()) return;
-    m_s.helpContext = cmd::Open;
-    const QString folder = documentFolder(m_s);
+    m_doc.helpContext = cmd::Open;
+    const QString folder = documentFolder(m_doc);
     const auto path = m_prompts.chooseFile(this, FileKind::OpenSeason, folder.isEmpty() ? QString() : folder + "/");
-    m_s.helpContext = m_s.baseHelpContext;
+    m_doc.helpContext = m_doc.baseHelpContext;
     if (path) openPath(*path);
 }
 
@@ -337,24 +339,24 @@ EconomicsWindow* MainWindow::economicsWindow() const { return qobject_cast<Econo
 
 void MainWindow::openProfileWindow() {
     if (!m_profile) {
-        auto* window = new ProfileWindow(m_s, m_metrics, this);
+        auto* window = new ProfileWindow(m_doc, m_metrics, this);
         m_profile = window;
         connect(window, &QObject::destroyed, this, [this] {
             m_profile = nullptr;  // the guard still points at the window while it is destroyed
-            refreshMenuState(m_s);
+            refreshMenuState();
         });
     }
     m_profile->show();
     m_profile->raise();
     m_profile->activateWindow();
-    refreshMenuState(m_s);
+    refreshMenuState();
 }
 
-void MainWindow::closeProfileWindow(Scenario&) { delete m_profile.data(); }
+void MainWindow::closeProfileWindow() { delete m_profile.data(); }
 
 void MainWindow::togglePieChart() {
     if (m_economics) return closeEconomicsWindow();
-    auto* window = new EconomicsWindow(m_s, m_metrics, this);
+    auto* window = new EconomicsWindow(m_doc, m_metrics, this);
     m_economics = window;
     setItemText(cmd::PieChart, "Hide &Pie Chart");
     connect(window, &QObject::destroyed, this, [this] { setItemText(cmd::PieChart, "Show &Pie Chart"); });
@@ -368,7 +370,7 @@ void MainWindow::closeEconomicsWindow() { delete m_economics.data(); }
 HistoryWindow* MainWindow::historyWindow() const { return qobject_cast<HistoryWindow*>(m_history.data()); }
 
 void MainWindow::openHistoryWindow() {
-    if (!m_history) m_history = new HistoryWindow(m_s, m_metrics, m_prompts, this);
+    if (!m_history) m_history = new HistoryWindow(m_doc, m_metrics, m_prompts, this);
     else historyWindow()->refresh();
     m_history->show();
     m_history->raise();
@@ -382,7 +384,7 @@ StrategiesWindow* MainWindow::strategiesWindow() const {
 void MainWindow::openStrategiesWindow() {
     // Between seasons only: the sweep starts from the scenario as it stands.
     if (m_s.seasonInProgress && !m_s.seasonFinished) return;
-    if (!m_strategies) m_strategies = new StrategiesWindow(m_s, m_prompts, *this, this);
+    if (!m_strategies) m_strategies = new StrategiesWindow(m_doc, m_prompts, *this, this);
     m_strategies->show();
     m_strategies->raise();
     m_strategies->activateWindow();
@@ -394,10 +396,10 @@ void MainWindow::refreshHistory() {
 }
 
 void MainWindow::compareWithFile() {
-    m_s.helpContext = cmd::CompareWithFile;
-    const QString folder = documentFolder(m_s);
+    m_doc.helpContext = cmd::CompareWithFile;
+    const QString folder = documentFolder(m_doc);
     const auto path = m_prompts.chooseFile(this, FileKind::OpenSeason, folder.isEmpty() ? QString() : folder + "/");
-    m_s.helpContext = m_s.baseHelpContext;
+    m_doc.helpContext = m_doc.baseHelpContext;
     if (!path) return;
     QString reason;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -426,10 +428,10 @@ void MainWindow::refreshAnalysisItems() {
 void MainWindow::openPath(const QString& path) {
     // The loader replaces every anchor and the season's results: neither
     // window may stay on the old ones.
-    closeProfileWindow(m_s);
+    closeProfileWindow();
     closeEconomicsWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    storage::LoadSeason(m_s, path.toStdString(), path.toStdString());
+    storage::LoadSeason(m_doc, path.toStdString(), path.toStdString());
     QApplication::restoreOverrideCursor();
 }
 
@@ -459,33 +461,33 @@ void MainWindow::dropEvent(QDropEvent* e) {
 }
 
 bool MainWindow::saveAs() {
-    m_s.helpContext = cmd::SaveAs;
-    const auto path = m_prompts.chooseFile(this, FileKind::SaveSeason, inDocumentFolder(m_s, saveAsName(m_s)));
-    m_s.helpContext = m_s.baseHelpContext;
+    m_doc.helpContext = cmd::SaveAs;
+    const auto path = m_prompts.chooseFile(this, FileKind::SaveSeason, inDocumentFolder(m_doc, saveAsName(m_doc)));
+    m_doc.helpContext = m_doc.baseHelpContext;
     if (!path) return false;
     const std::string chosen = path->toStdString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = storage::SaveSeason(m_s, chosen);
+    const bool saved = storage::SaveSeason(m_doc, chosen);
     QApplication::restoreOverrideCursor();
     if (!saved) return false;
-    m_s.documentPath = m_s.resolvedPath = chosen;
-    m_s.documentName = storage::DocumentNameOf(chosen);
-    setTitle(m_s, "Sporavel - " + m_s.documentName + " ");
+    m_doc.documentPath = m_doc.resolvedPath = chosen;
+    m_doc.documentName = storage::DocumentNameOf(chosen);
+    setTitle("Sporavel - " + m_doc.documentName + " ");
     return true;
 }
 
 void MainWindow::toggleLog() {
-    if (m_s.log.active) {
-        report::StopLog(m_s);
+    if (m_doc.log.active) {
+        report::StopLog(m_doc);
         setItemText(cmd::Log, "&Log to Disk...");
         return;
     }
-    m_s.helpContext = cmd::Log;
-    const auto path = m_prompts.chooseFile(this, FileKind::LogFile, inDocumentFolder(m_s, "SPORAVEL.TXT"));
-    m_s.helpContext = m_s.baseHelpContext;
+    m_doc.helpContext = cmd::Log;
+    const auto path = m_prompts.chooseFile(this, FileKind::LogFile, inDocumentFolder(m_doc, "SPORAVEL.TXT"));
+    m_doc.helpContext = m_doc.baseHelpContext;
     if (!path) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool started = report::StartLog(m_s, path->toStdString());
+    const bool started = report::StartLog(m_doc, path->toStdString());
     QApplication::restoreOverrideCursor();
     if (!started) {
         message("Cannot open file " + path->toStdString(), "Sporavel", MessageIcon::Stop);
@@ -517,10 +519,10 @@ void MainWindow::seasonLength() {
 }
 
 void MainWindow::about() {
-    m_s.helpContext = cmd::About;
+    m_doc.helpContext = cmd::About;
     AboutBox box(m_metrics.screenWidth, m_metrics.screenHeight, this);
     box.exec();
-    m_s.helpContext = m_s.baseHelpContext;
+    m_doc.helpContext = m_doc.baseHelpContext;
 }
 
 void MainWindow::arrange() {
@@ -575,7 +577,8 @@ QWidget* MainWindow::messageOwner() {
 
 // --- The core's user interface ------------------------------------------------
 
-void MainWindow::refreshMenuState(Scenario& s) {
+void MainWindow::refreshMenuState() {
+    const Scenario& s = m_s;
     const bool running = s.seasonInProgress != 0;
     const bool finished = s.seasonFinished != 0;
     QAction* run = action(cmd::Run);
@@ -597,7 +600,8 @@ void MainWindow::refreshMenuState(Scenario& s) {
     refreshHistory();
 }
 
-void MainWindow::refreshViewMenu(Scenario& s) {
+void MainWindow::refreshViewMenu() {
+    const Scenario& s = m_s;
     setSubpopulationMode(s.subpopulationMode ? 1 : 0);
     const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
     const QIcon blank = checkMark(Qt::white, size);
@@ -618,7 +622,8 @@ void MainWindow::refreshViewMenu(Scenario& s) {
     setItemText(132, "% Loss");
 }
 
-void MainWindow::relabelResidueItem(Scenario& s, int slot) {
+void MainWindow::relabelResidueItem(int slot) {
+    const Scenario& s = m_s;
     const double scale = s.residueScale[slot];
     const std::string name = displayName(s.fungicides[slot + 1].name);
     const std::string text =
@@ -627,7 +632,8 @@ void MainWindow::relabelResidueItem(Scenario& s, int slot) {
     action(cmd::FirstCurve + slot)->setChecked(s.curveVisible[slot] != 0);
 }
 
-void MainWindow::relabelLesionItem(Scenario& s) {
+void MainWindow::relabelLesionItem() {
+    const Scenario& s = m_s;
     if (s.lesionScale > 1.0) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "Lesions (%-1.0fs)", s.lesionScale);
@@ -637,29 +643,29 @@ void MainWindow::relabelLesionItem(Scenario& s) {
     }
 }
 
-void MainWindow::scenarioReplaced(Scenario&) {
+void MainWindow::scenarioReplaced() {
     // A loaded file: the comparison was with the season it replaced. First,
     // so that no marker its repaint makes outlives the old spray list.
     clearComparison();
     m_chart->scenarioReplaced();
 }
 
-void MainWindow::sprayListRebuilt(Scenario&) { m_chart->sprayListRebuilt(); }
+void MainWindow::sprayListRebuilt() { m_chart->sprayListRebuilt(); }
 
-void MainWindow::drawStretch(Scenario&, int first, int last) { m_chart->drawStretch(first, last); }
+void MainWindow::drawStretch(int first, int last) { m_chart->drawStretch(first, last); }
 
-void MainWindow::repaint(Scenario&) {
+void MainWindow::repaint() {
     m_chart->fullRepaint();
     refreshHistory();
 }
 
-void MainWindow::setTitle(Scenario&, const std::string& title) { setWindowTitle(qs(title)); }
+void MainWindow::setTitle(const std::string& title) { setWindowTitle(qs(title)); }
 
 void MainWindow::message(const std::string& text, const std::string& caption, MessageIcon icon) {
     m_prompts.message(messageOwner(), qs(text), qs(caption), icon);
 }
 
-SaveAnswer MainWindow::askSaveLastSeason(Scenario&) {
+SaveAnswer MainWindow::askSaveLastSeason() {
     const auto answer = m_prompts.ask(this, "Save last season?", "Sporavel",
                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
@@ -670,15 +676,15 @@ SaveAnswer MainWindow::askSaveLastSeason(Scenario&) {
     return answer == QMessageBox::No ? SaveAnswer::No : SaveAnswer::Cancel;
 }
 
-bool MainWindow::askChangeBetweenSeasons(Scenario&) {
+bool MainWindow::askChangeBetweenSeasons() {
     return m_prompts.ask(messageOwner(), "Do you want to look at and/or change\nvariable values between seasons?",
                          "Sporavel", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
-void MainWindow::openProfileEditor(Scenario&) { postCommand(cmd::Susceptibility); }
+void MainWindow::openProfileEditor() { postCommand(cmd::Susceptibility); }
 
 
-void MainWindow::logWriteFailed(Scenario&, const std::string& path) {
+void MainWindow::logWriteFailed(const std::string& path) {
     message("Cannot write the report to " + path, "Sporavel", MessageIcon::Stop);
 }
 

@@ -51,7 +51,7 @@ WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available,
 class MainWindow : public QMainWindow, public UserInterface, public KeyboardScrollable, public AppLink {
     Q_OBJECT
 public:
-    MainWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent = nullptr);
+    MainWindow(Document& doc, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The dispatcher: carries out command `id` now.
@@ -60,6 +60,7 @@ public:
     void postCommand(int id) override;
 
     Scenario& scenario() { return m_s; }
+    Document& document() { return m_doc; }
     const ScreenMetrics& metrics() const { return m_metrics; }
     QAction* action(int id) const;
     QMenu* popup(int position) const { return m_popups.at(position); }
@@ -84,22 +85,22 @@ public:
     bool saveAs();
 
     // The core's user interface.
-    void refreshMenuState(Scenario&) override;
-    void refreshViewMenu(Scenario&) override;
-    void relabelResidueItem(Scenario&, int slot) override;
-    void relabelLesionItem(Scenario&) override;
-    void scenarioReplaced(Scenario&) override;
-    void sprayListRebuilt(Scenario&) override;
-    void drawStretch(Scenario&, int first, int last) override;
-    void repaint(Scenario&) override;
-    void setTitle(Scenario&, const std::string& title) override;
+    void refreshMenuState() override;
+    void refreshViewMenu() override;
+    void relabelResidueItem(int slot) override;
+    void relabelLesionItem() override;
+    void scenarioReplaced() override;
+    void sprayListRebuilt() override;
+    void drawStretch(int first, int last) override;
+    void repaint() override;
+    void setTitle(const std::string& title) override;
     void message(const std::string& text, const std::string& caption, MessageIcon icon) override;
-    SaveAnswer askSaveLastSeason(Scenario&) override;
-    bool askChangeBetweenSeasons(Scenario&) override;
-    void newCommand(Scenario&) override;
-    void openProfileEditor(Scenario&) override;
-    void closeProfileWindow(Scenario&) override;
-    void logWriteFailed(Scenario&, const std::string& path) override;
+    SaveAnswer askSaveLastSeason() override;
+    bool askChangeBetweenSeasons() override;
+    void newCommand(Document&) override;
+    void openProfileEditor() override;
+    void closeProfileWindow() override;
+    void logWriteFailed(const std::string& path) override;
 
     void scrollRequest(Qt::Orientation orientation, int action) override;
 
@@ -146,10 +147,11 @@ private:
     bool confirmDiscard();
     void setItemText(int id, const QString& text);
 
-    Scenario& m_s;
+    Document& m_doc;
+    Scenario& m_s = m_doc.scenario;
     ScreenMetrics m_metrics;
     Prompts& m_prompts;
-    DialogContext m_dialogs{m_s, m_prompts};
+    DialogContext m_dialogs{m_doc, m_prompts};
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_popups;
     QAction* m_calculatorItem = nullptr;

@@ -47,8 +47,9 @@ void copyChart(const ChartWidget& chart) {
 
 void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart) {
     const Scenario& s = chart.scenario();
-    const auto path =
-        prompts.chooseFile(owner, FileKind::Figure, inDocumentFolder(s, proposedBase(s.documentName, "chart") + ".png"));
+    const Document& doc = chart.document();
+    const auto path = prompts.chooseFile(owner, FileKind::Figure,
+                                         inDocumentFolder(doc, proposedBase(doc.documentName, "chart") + ".png"));
     if (!path) return;
     const ChartView window = chart.view();
     const auto size = prompts.askFigureSize(owner, QSize(window.clientWidth, window.clientHeight));
@@ -56,15 +57,16 @@ void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart) {
     const ChartView v = *size == QSize(window.clientWidth, window.clientHeight) ? window : scaledView(window, *size);
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writeFigure(*path, s, v, chart.font(), error);
+    const bool written = writeFigure(*path, doc, v, chart.font(), error);
     QApplication::restoreOverrideCursor();
     if (!written) prompts.message(owner, error, "Sporavel", MessageIcon::Stop);
 }
 
-void exportDayRecords(QWidget* owner, Prompts& prompts, const Scenario& s, const Comparison* comparison) {
+void exportDayRecords(QWidget* owner, Prompts& prompts, const Document& doc, const Comparison* comparison) {
+    const Scenario& s = doc.scenario;
     if (!s.seasonInProgress) return;
     const auto path = prompts.chooseFile(owner, FileKind::DayRecords,
-                                         inDocumentFolder(s, proposedBase(s.documentName, "season") + ".csv"));
+                                         inDocumentFolder(doc, proposedBase(doc.documentName, "season") + ".csv"));
     if (!path) return;
     std::string reason;
     QApplication::setOverrideCursor(Qt::WaitCursor);

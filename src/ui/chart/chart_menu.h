@@ -10,6 +10,7 @@ class QWidget;
 
 namespace sporavel {
 struct Scenario;
+struct Document;
 }
 
 namespace sporavel::desktop {
@@ -28,6 +29,6 @@ void copyChart(const ChartWidget& chart);
 void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart);
 // Export Day Records: asks for a file and writes the day records as CSV;
 // with a comparison shown, the other season's columns beside them.
-void exportDayRecords(QWidget* owner, Prompts& prompts, const Scenario& s, const Comparison* comparison = nullptr);
+void exportDayRecords(QWidget* owner, Prompts& prompts, const Document& doc, const Comparison* comparison = nullptr);
 
 }  // namespace sporavel::desktop

@@ -25,13 +25,13 @@ void RulerWidget::paintEvent(QPaintEvent*) {
     paintRuler(p, width(), height(), font());
 }
 
-ChartWidget::ChartWidget(Scenario& s, const ScreenMetrics& m, QScrollBar* weekBar, QWidget* parent)
-    : QWidget(parent), m_s(s), m_metrics(m), m_weekBar(weekBar) {
+ChartWidget::ChartWidget(Document& doc, const ScreenMetrics& m, QScrollBar* weekBar, QWidget* parent)
+    : QWidget(parent), m_doc(doc), m_metrics(m), m_weekBar(weekBar) {
     setObjectName("chart");
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::ArrowCursor);
     setMouseTracking(false);
-    m_markers = new SprayMarkers(s, *this);
+    m_markers = new SprayMarkers(doc, *this);
     m_ruler = new RulerWidget(this);
     m_ruler->hide();
     m_dayBar = new QScrollBar(Qt::Horizontal, this);
@@ -58,6 +58,7 @@ ChartView ChartWidget::view() const {
     v.clientWidth = width();
     v.clientHeight = height();
     v.scrollWeek = m_scrollWeek;
+    if (m_comparison) m_comparison->openName = QString::fromStdString(m_doc.documentName);
     v.comparison = comparison();
     return v;
 }
@@ -174,7 +175,7 @@ void ChartWidget::onWeekBarAction(int action) {
 void ChartWidget::dayScroll(DayRequest request, int thumb) {
     if (!m_s.seasonInProgress) return;
     const bool finished = m_s.seasonFinished != 0;
-    int day = m_s.scrollDay;
+    int day = m_doc.scrollDay;
     if (!finished) {
         switch (request) {
             case DayRequest::LineForward: day += 1; break;
@@ -186,7 +187,7 @@ void ChartWidget::dayScroll(DayRequest request, int thumb) {
     }
     day = std::min(day, m_s.seasonLength + 1);
     day = std::max<int>(day, m_s.targetDay);
-    m_s.scrollDay = static_cast<std::int16_t>(day);
+    m_doc.scrollDay = static_cast<std::int16_t>(day);
     if (!finished && m_dayBarPos != day && request != DayRequest::ThumbTrack) {
         m_dayBarPos = day;
         {

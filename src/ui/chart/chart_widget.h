@@ -11,11 +11,13 @@
 
 #include "ui/chart/chart.h"
 #include "ui/chart/comparison.h"
+#include "model/document.h"
 
 class QScrollBar;
 
 namespace sporavel {
 struct Scenario;
+struct Document;
 }
 
 namespace sporavel::desktop {
@@ -34,7 +36,7 @@ class ChartWidget : public QWidget {
     Q_OBJECT
 public:
     // `weekBar` is the main window's horizontal scroll bar.
-    ChartWidget(Scenario& s, const ScreenMetrics& m, QScrollBar* weekBar, QWidget* parent = nullptr);
+    ChartWidget(Document& doc, const ScreenMetrics& m, QScrollBar* weekBar, QWidget* parent = nullptr);
 
     // Lays out the ruler, the day scroll bar and the week range, paints the
     // whole chart afresh and re-creates the spray markers.
@@ -69,6 +71,7 @@ public:
     QWidget* ruler() const { return m_ruler; }
     const std::optional<Readout>& readout() const { return m_readout; }
     Scenario& scenario() const { return m_s; }
+    Document& document() const { return m_doc; }
     SprayMarkers& sprayMarkers() const { return *m_markers; }
 
 signals:
@@ -93,7 +96,8 @@ private:
     void onDayBarAction(int action);
     void onWeekBarAction(int action);
 
-    Scenario& m_s;
+    Document& m_doc;
+    Scenario& m_s = m_doc.scenario;
     ScreenMetrics m_metrics;
     QScrollBar* m_weekBar;
     QScrollBar* m_dayBar;
@@ -105,7 +109,7 @@ private:
     int m_dayBarPos = 0;
     bool m_readoutActive = false;
     std::optional<Readout> m_readout;
-    std::optional<Comparison> m_comparison;
+    mutable std::optional<Comparison> m_comparison;  // view() keeps its open name current
 };
 
 }  // namespace sporavel::desktop

@@ -46,8 +46,8 @@ void paintComparisonCurves(QPainter& p, const Scenario& s, const Comparison& c, 
     paintCurves(p, s, v, o.dayRecords, 0, last, 1.0, Qt::CustomDashLine);
 }
 
-QString currentSeasonName(const Scenario& s) {
-    const QString name = QString::fromStdString(s.documentName).trimmed();
+QString currentSeasonName(const Comparison& c) {
+    const QString name = c.openName.trimmed();
     return name.isEmpty() ? QString("(Untitled)") : name;
 }
 
@@ -55,7 +55,7 @@ QRect comparisonLegendRect(const Scenario& s, const Comparison& c, const ChartVi
     const QFontMetrics fm(font);
     const int sample = 4 * fm.averageCharWidth();
     const int gap = fm.averageCharWidth();
-    const int text = std::max(fm.horizontalAdvance(currentSeasonName(s)), fm.horizontalAdvance(c.name));
+    const int text = std::max(fm.horizontalAdvance(currentSeasonName(c)), fm.horizontalAdvance(c.name));
     const int width = gap + sample + gap + text + gap;
     const int height = 2 * fm.height() + gap;
     return QRect(v.clientWidth - width - gap, gap / 2, width, height);
@@ -74,7 +74,7 @@ void paintComparisonLegend(QPainter& p, const Scenario& s, const Comparison& c, 
     p.drawRect(box.adjusted(0, 0, -1, -1));
     p.setFont(font);
     const int width = std::max(2, curvePenWidth(v.screen));
-    const std::pair<QString, bool> rows[] = {{currentSeasonName(s), false}, {c.name, true}};
+    const std::pair<QString, bool> rows[] = {{currentSeasonName(c), false}, {c.name, true}};
     int top = box.top() + gap / 2;
     for (const auto& [name, dashed] : rows) {
         const int middle = top + fm.height() / 2;

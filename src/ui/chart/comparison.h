@@ -25,6 +25,7 @@ struct ChartView;
 struct Comparison {
     OtherSeason other;  // the other file's season (its day records)
     QString name;       // the other file's name, as the legend shows it
+    QString openName;   // the open document's name (its window keeps it up to date)
 };
 
 // Reads the saved season file at `path` for comparison. Nothing, with the
@@ -41,6 +42,6 @@ void paintComparisonLegend(QPainter& p, const Scenario& s, const Comparison& c, 
 // Its place in pixels.
 QRect comparisonLegendRect(const Scenario& s, const Comparison& c, const ChartView& v, const QFont& font);
 // The legend's name of the open scenario: its document name, else "(Untitled)".
-QString currentSeasonName(const Scenario& s);
+QString currentSeasonName(const Comparison& c);
 
 }  // namespace sporavel::desktop

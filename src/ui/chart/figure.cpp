@@ -1,5 +1,7 @@
 #include "ui/chart/figure.h"
 
+#include "model/document.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
@@ -65,7 +67,8 @@ bool parseFigureSize(const QString& text, QSize& size) {
     return true;
 }
 
-bool writeFigure(const QString& path, const Scenario& s, const ChartView& v, const QFont& font, QString& error) {
+bool writeFigure(const QString& path, const Document& doc, const ChartView& v, const QFont& font, QString& error) {
+    const Scenario& s = doc.scenario;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != "png" && suffix != "svg") {
         error = QString("%1: a figure is written as .png or .svg").arg(path);
@@ -81,7 +84,7 @@ bool writeFigure(const QString& path, const Scenario& s, const ChartView& v, con
         }
     } else {
         bytes = svgPicture(QSize(v.clientWidth, v.clientHeight), "Sporavel season chart",
-                           QString::fromStdString(s.documentName), [&](QPainter& p) { paintFigure(p, s, v, font); });
+                           QString::fromStdString(doc.documentName), [&](QPainter& p) { paintFigure(p, s, v, font); });
     }
     return writePictureFile(path, bytes, error);
 }

@@ -13,6 +13,7 @@ class QPainter;
 
 namespace sporavel {
 struct Scenario;
+struct Document;
 }
 
 namespace sporavel::desktop {
@@ -30,7 +31,7 @@ ChartView fittedView(const Scenario& s, QSize size);
 // Writes the figure as PNG or SVG by the file's extension (.png, .svg, any
 // case). False with a reason when the extension is neither or the file
 // cannot be written; an existing file is replaced only by a complete one.
-bool writeFigure(const QString& path, const Scenario& s, const ChartView& v, const QFont& font, QString& error);
+bool writeFigure(const QString& path, const Document& doc, const ChartView& v, const QFont& font, QString& error);
 
 // Reads "WxH" (1 to 20000 pixels each).
 bool parseFigureSize(const QString& text, QSize& size);

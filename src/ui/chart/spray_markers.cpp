@@ -178,10 +178,10 @@ void SprayMarker::contextMenuEvent(QContextMenuEvent* e) {
 // --- The markers of a chart ----------------------------------------------------------
 
 void SprayMarkers::ScenarioPrompts::message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) {
-    ui(m_s).message(text.toStdString(), caption.toStdString(), icon);
+    ui(m_doc).message(text.toStdString(), caption.toStdString(), icon);
 }
 
-SprayMarkers::SprayMarkers(Scenario& s, ChartWidget& chart) : QObject(&chart), m_s(s), m_chart(chart) {}
+SprayMarkers::SprayMarkers(Document& doc, ChartWidget& chart) : QObject(&chart), m_doc(doc), m_chart(chart) {}
 
 SprayMarker* SprayMarkers::markerOf(int day) const {
     for (SprayMarker* m : m_markers)
@@ -301,14 +301,14 @@ void SprayMarkers::release(QPoint at) {
     QMetaObject::invokeMethod(
         this,
         [this, startDay, x] {
-            if (dropSpray(m_s, startDay, x) == SprayDrop::Moved) m_chart.fullRepaint();
+            if (dropSpray(m_s, startDay, x, ui(m_doc)) == SprayDrop::Moved) m_chart.fullRepaint();
         },
         Qt::QueuedConnection);
 }
 
 void SprayMarkers::doubleClickDay(int day) {
     if (!m_s.seasonInProgress || m_dragging) return;
-    if (addSpraysOnDay(m_s, day)) editSpray(day);
+    if (addSpraysOnDay(m_s, day, ui(m_doc))) editSpray(day);
 }
 
 void SprayMarkers::editSpray(int day) {

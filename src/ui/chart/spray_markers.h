@@ -81,7 +81,7 @@ private:
 class SprayMarkers : public QObject {
     Q_OBJECT
 public:
-    SprayMarkers(Scenario& s, ChartWidget& chart);
+    SprayMarkers(Document& doc, ChartWidget& chart);
 
     // Destroys the markers and creates one for every spray record at its
     // place (none while no season is in progress). A marker being dragged
@@ -118,17 +118,18 @@ private:
     // Messages of the dialog reach the user as the core's messages do.
     class ScenarioPrompts : public Prompts {
     public:
-        explicit ScenarioPrompts(Scenario& s) : m_s(s) {}
+        explicit ScenarioPrompts(Document& doc) : m_doc(doc) {}
         void message(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) override;
 
     private:
-        Scenario& m_s;
+        Document& m_doc;
     };
 
-    Scenario& m_s;
+    Document& m_doc;
+    Scenario& m_s = m_doc.scenario;
     ChartWidget& m_chart;
-    ScenarioPrompts m_prompts{m_s};
-    DialogContext m_context{m_s, m_prompts};
+    ScenarioPrompts m_prompts{m_doc};
+    DialogContext m_context{m_doc, m_prompts};
     std::vector<SprayMarker*> m_markers;
     // The drag: the marker, the day its spray had when the button went down.
     QPointer<SprayMarker> m_dragged;

@@ -12,7 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "model/scenario.h"
+#include "model/document.h"
 
 namespace sporavel::desktop {
 
@@ -123,21 +123,21 @@ bool isReadOnlyFolder(const QString& folder) {
     return !examples.isEmpty() && info.canonicalFilePath() == examples;
 }
 
-QString documentFolder(const Scenario& s) {
-    if (s.resolvedPath.empty() || s.resolvedPath == "-") return QString();
-    return QFileInfo(QString::fromStdString(s.resolvedPath)).absolutePath();
+QString documentFolder(const Document& doc) {
+    if (doc.resolvedPath.empty() || doc.resolvedPath == "-") return QString();
+    return QFileInfo(QString::fromStdString(doc.resolvedPath)).absolutePath();
 }
 
-QString inDocumentFolder(const Scenario& s, const QString& name) {
-    const QString folder = documentFolder(s);
+QString inDocumentFolder(const Document& doc, const QString& name) {
+    const QString folder = documentFolder(doc);
     return folder.isEmpty() ? name : QDir(folder).filePath(name);
 }
 
-QString saveAsName(const Scenario& s) {
-    if (s.documentName.empty()) return "UNTITLED.SSN";
-    const QString onDisk = QFileInfo(QString::fromStdString(s.resolvedPath)).fileName();
-    if (!onDisk.isEmpty() && onDisk.toUpper() == QString::fromStdString(s.documentName).toUpper()) return onDisk;
-    return QString::fromStdString(s.documentName);
+QString saveAsName(const Document& doc) {
+    if (doc.documentName.empty()) return "UNTITLED.SSN";
+    const QString onDisk = QFileInfo(QString::fromStdString(doc.resolvedPath)).fileName();
+    if (!onDisk.isEmpty() && onDisk.toUpper() == QString::fromStdString(doc.documentName).toUpper()) return onDisk;
+    return QString::fromStdString(doc.documentName);
 }
 
 namespace {

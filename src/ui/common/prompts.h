@@ -14,6 +14,7 @@ class QWidget;
 
 namespace sporavel {
 struct Scenario;
+struct Document;
 }
 
 namespace sporavel::desktop {
@@ -68,14 +69,14 @@ bool isReadOnlyFolder(const QString& folder);
 
 // The folder of the current document (the file last opened or saved), or
 // empty when the scenario has none.
-QString documentFolder(const Scenario& s);
+QString documentFolder(const Document& doc);
 // `name` in the current document's folder ("dir/name"), or `name` alone when
 // the scenario has no folder of its own.
-QString inDocumentFolder(const Scenario& s, const QString& name);
+QString inDocumentFolder(const Document& doc, const QString& name);
 // The name Save As offers: the document's own file name when it is the file
 // last opened or saved (as its case is on disk), else the document name
 // ("YEAR_2"), and "UNTITLED.SSN" for a scenario without a name.
-QString saveAsName(const Scenario& s);
+QString saveAsName(const Document& doc);
 
 // The name a saving dialog offers: the default extension is appended to a
 // name without a "."; an empty name is "UNTITLED" with it.

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "model/user_interface.h"
 #include "model/dates.h"
 #include "model/lists.h"
 #include "model/scenario.h"
@@ -96,14 +97,14 @@ public:
     }
 
     void reject() override {
-        m_ctx.s.helpContext = m_ctx.s.baseHelpContext;
+        m_ctx.doc.helpContext = m_ctx.doc.baseHelpContext;
         LayoutDialog::reject();
     }
 
 protected:
     bool store() override {
         Scenario& s = m_ctx.s;
-        s.helpContext = s.baseHelpContext;
+        m_ctx.doc.helpContext = m_ctx.doc.baseHelpContext;
         std::array<ApplicationRow, 2> rows{};
         for (int i = 0; i < 2; ++i) {
             const Row& row = m_rows[i];
@@ -123,7 +124,7 @@ protected:
             }
             return false;
         }
-        applySprayEdit(s, m_day, rows);
+        applySprayEdit(s, m_day, rows, ui(m_ctx.doc));
         return true;
     }
 

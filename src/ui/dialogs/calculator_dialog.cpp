@@ -90,7 +90,7 @@ public:
 
     void reject() override {
         // "Off": the topic below stays in force, and the menu item comes back.
-        m_ctx.s.helpContext = m_ctx.s.baseHelpContext;
+        m_ctx.doc.helpContext = m_ctx.doc.baseHelpContext;
         if (m_menuItem) m_menuItem->setEnabled(true);
         LayoutDialog::reject();
     }

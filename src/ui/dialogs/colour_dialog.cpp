@@ -222,8 +222,8 @@ bool runColourDialog(DialogContext& ctx, QWidget* owner) {
     ColourDialog dialog(ctx, owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     // New pens and check marks, then the chart (and its spray markers) at once.
-    ui(ctx.s).refreshViewMenu(ctx.s);
-    ui(ctx.s).repaint(ctx.s);
+    ui(ctx.doc).refreshViewMenu();
+    ui(ctx.doc).repaint();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "model/user_interface.h"
 #include "model/defaults.h"
 #include "model/fungicide_store.h"
 #include "model/scenario.h"
@@ -180,7 +181,7 @@ public:
 protected:
     bool store() override {
         readPage();
-        const StoreRefusal refusal = storeCharacteristics(m_ctx.s, m_copy);
+        const StoreRefusal refusal = storeCharacteristics(m_ctx.s, m_copy, ui(m_ctx.doc));
         if (!refusal.refused()) return true;
         // Show the refused fungicide's page, keeping what was typed on this one.
         if (refusal.fungicide != m_page) {

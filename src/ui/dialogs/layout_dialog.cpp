@@ -154,10 +154,10 @@ LayoutDialog::LayoutDialog(const DialogLayout& layout, DialogContext& ctx, int t
     fields.insert(fields.end(), buttons.begin(), buttons.end());
     for (std::size_t i = 1; i < fields.size(); ++i) setTabOrder(fields[i - 1], fields[i]);
     if (m_fieldHelp) {
-        m_savedBase = ctx.s.baseHelpContext;
-        ctx.s.baseHelpContext = topic;
+        m_savedBase = ctx.doc.baseHelpContext;
+        ctx.doc.baseHelpContext = topic;
     }
-    if (topic > 0) ctx.s.helpContext = topic;
+    if (topic > 0) ctx.doc.helpContext = topic;
 }
 
 LayoutDialog::~LayoutDialog() = default;
@@ -358,10 +358,10 @@ void LayoutDialog::fitControls() {
 
 void LayoutDialog::restoreHelp() {
     if (m_fieldHelp) {
-        m_ctx.s.baseHelpContext = m_savedBase;
-        m_ctx.s.helpContext = m_savedBase;
+        m_ctx.doc.baseHelpContext = m_savedBase;
+        m_ctx.doc.helpContext = m_savedBase;
     } else if (m_topic > 0) {
-        m_ctx.s.helpContext = m_ctx.s.baseHelpContext;
+        m_ctx.doc.helpContext = m_ctx.doc.baseHelpContext;
     }
 }
 
@@ -391,7 +391,7 @@ bool LayoutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (m_fieldHelp && isVisible() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         for (const auto& [id, w] : m_controls) {
             if (w != watched) continue;
-            m_ctx.s.helpContext = event->type() == QEvent::FocusIn ? id : m_ctx.s.baseHelpContext;
+            m_ctx.doc.helpContext = event->type() == QEvent::FocusIn ? id : m_ctx.doc.baseHelpContext;
             break;
         }
     }

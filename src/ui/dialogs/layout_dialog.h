@@ -22,19 +22,19 @@ class QPushButton;
 class QShowEvent;
 class QScrollBar;
 
-namespace sporavel {
-struct Scenario;
-}
+#include "model/document.h"
 
 namespace sporavel::desktop {
 
 class Prompts;
 class SelectControl;
 
-// What a dialog works with: the scenario and the program's message boxes.
+// What a dialog works with: the document (its help topic), its scenario and
+// the program's message boxes.
 struct DialogContext {
-    Scenario& s;
+    Document& doc;
     Prompts& prompts;
+    Scenario& s = doc.scenario;
 };
 
 enum class ControlKind {

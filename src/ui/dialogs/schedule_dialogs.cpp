@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 
+#include "model/user_interface.h"
 #include "model/numbers.h"
 #include "model/scenario.h"
 #include "model/schedule_edit.h"
@@ -158,7 +159,7 @@ protected:
         ScheduleTables tables;
         for (int f = 1; f <= kRealFungicides; ++f)
             for (int r = 0; r < kScheduleEntries; ++r) tables[f - 1][r] = cell(f, r).row;
-        const ScheduleFault fault = commitScheduleTables(m_ctx.s, tables);
+        const ScheduleFault fault = commitScheduleTables(m_ctx.s, tables, ui(m_ctx.doc));
         if (!fault) return true;
         // Show the row at fault and leave the dialog open.
         if (fault.fungicide != scheduleShownFungicide) {

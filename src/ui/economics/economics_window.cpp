@@ -328,14 +328,14 @@ private:
 QPoint EconomicsWindow::keptPositions() { return g_positions; }
 void EconomicsWindow::keepPositions(QPoint positions) { g_positions = positions; }
 
-EconomicsWindow::EconomicsWindow(Scenario& s, const ScreenMetrics& metrics, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_s(s), m_metrics(metrics) {
+EconomicsWindow::EconomicsWindow(Document& doc, const ScreenMetrics& metrics, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_doc(doc), m_metrics(metrics) {
     setObjectName("ProfitWClass");
-    setWindowTitle(QString(" Economics - %1 ").arg(QString::fromStdString(s.documentName)));
+    setWindowTitle(QString(" Economics - %1 ").arg(QString::fromStdString(doc.documentName)));
     setAttribute(Qt::WA_DeleteOnClose);
     KeyHook::shareKeys(this);
     m_fullHeight = EconomicsView{metrics}.fullHeight();
-    m_canvas = new EconomicsCanvas(*this, s);
+    m_canvas = new EconomicsCanvas(*this, m_s);
     m_hBar = new QScrollBar(Qt::Horizontal, this);
     m_vBar = new QScrollBar(Qt::Vertical, this);
     for (QScrollBar* bar : {m_hBar, m_vBar}) {
@@ -353,7 +353,7 @@ EconomicsWindow::EconomicsWindow(Scenario& s, const ScreenMetrics& metrics, QWid
 }
 
 EconomicsWindow::~EconomicsWindow() {
-    if (m_active) m_s.helpContext = m_s.baseHelpContext;
+    if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
 }
 
 int EconomicsWindow::hPos() const { return g_positions.x(); }
@@ -374,9 +374,9 @@ bool EconomicsWindow::event(QEvent* e) {
     // The help key asks for this window's topic while it has the focus.
     if (e->type() == QEvent::WindowActivate) {
         m_active = true;
-        m_s.helpContext = cmd::PieChart;
+        m_doc.helpContext = cmd::PieChart;
     } else if (e->type() == QEvent::WindowDeactivate) {
-        if (m_active) m_s.helpContext = m_s.baseHelpContext;
+        if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
     }
     return QWidget::event(e);

@@ -6,6 +6,8 @@
 // origin moved by the scroll position in steps of 100 units.
 #pragma once
 
+#include "model/document.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -108,7 +110,7 @@ class EconomicsCanvas;
 class EconomicsWindow : public QWidget, public KeyboardScrollable {
     Q_OBJECT
 public:
-    EconomicsWindow(Scenario& s, const ScreenMetrics& metrics, QWidget* parent = nullptr);
+    EconomicsWindow(Document& doc, const ScreenMetrics& metrics, QWidget* parent = nullptr);
     ~EconomicsWindow() override;
 
     // The scroll requests of the bars and of the keyboard commands.
@@ -140,7 +142,8 @@ private:
     void scroll(Qt::Orientation orientation, int action, int thumb);
     void barAction(Qt::Orientation orientation, int action);
 
-    Scenario& m_s;
+    Document& m_doc;
+    Scenario& m_s = m_doc.scenario;
     ScreenMetrics m_metrics;
     EconomicsCanvas* m_canvas = nullptr;
     QScrollBar* m_hBar = nullptr;

@@ -483,8 +483,8 @@ private:
     HistoryWindow& m_window;
 };
 
-HistoryWindow::HistoryWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_s(s), m_metrics(metrics), m_prompts(prompts) {
+HistoryWindow::HistoryWindow(Document& doc, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_doc(doc), m_metrics(metrics), m_prompts(prompts) {
     setObjectName("HistoryWClass");
     setAttribute(Qt::WA_DeleteOnClose);
     KeyHook::shareKeys(this);
@@ -507,7 +507,7 @@ HistoryWindow::HistoryWindow(Scenario& s, const ScreenMetrics& metrics, Prompts&
 }
 
 HistoryWindow::~HistoryWindow() {
-    if (m_active) m_s.helpContext = m_s.baseHelpContext;
+    if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
 }
 
 QWidget* HistoryWindow::canvas() const { return m_canvas; }
@@ -524,7 +524,7 @@ void HistoryWindow::refresh() {
     // A window that showed the newest year keeps showing it as years are added.
     const bool atEnd = m_first + m_count >= n;
     m_data = historyData(m_s);
-    const QString name = QString::fromStdString(m_s.documentName).trimmed();
+    const QString name = QString::fromStdString(m_doc.documentName).trimmed();
     setWindowTitle(name.isEmpty() ? QString(" Season History ") : QString(" Season History - %1 ").arg(name));
     if (atEnd) m_first = static_cast<int>(m_data.years.size());
     layoutClient();
@@ -595,19 +595,19 @@ bool HistoryWindow::event(QEvent* e) {
     // The help key asks for this window's topic while it is active.
     if (e->type() == QEvent::WindowActivate) {
         m_active = true;
-        m_s.helpContext = cmd::SeasonHistory;
+        m_doc.helpContext = cmd::SeasonHistory;
     } else if (e->type() == QEvent::WindowDeactivate) {
-        if (m_active) m_s.helpContext = m_s.baseHelpContext;
+        if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
     }
     return QWidget::event(e);
 }
 
 namespace {
-QString proposedName(const Scenario& s, const char* extension) {
-    QString base = QFileInfo(QString::fromStdString(s.documentName).trimmed()).completeBaseName();
+QString proposedName(const Document& doc, const char* extension) {
+    QString base = QFileInfo(QString::fromStdString(doc.documentName).trimmed()).completeBaseName();
     if (base.isEmpty()) base = "season";
-    return inDocumentFolder(s, base + "-history" + extension);
+    return inDocumentFolder(doc, base + "-history" + extension);
 }
 }  // namespace
 
@@ -627,7 +627,7 @@ void HistoryWindow::showContextMenu(QPoint globalPos) {
 void HistoryWindow::copyImage() { QGuiApplication::clipboard()->setImage(image()); }
 
 void HistoryWindow::saveImageAs() {
-    const auto path = m_prompts.chooseFile(this, FileKind::HistoryFigure, proposedName(m_s, ".png"));
+    const auto path = m_prompts.chooseFile(this, FileKind::HistoryFigure, proposedName(m_doc, ".png"));
     if (!path) return;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -637,7 +637,7 @@ void HistoryWindow::saveImageAs() {
 }
 
 void HistoryWindow::exportCsv() {
-    const auto path = m_prompts.chooseFile(this, FileKind::HistoryCsv, proposedName(m_s, ".csv"));
+    const auto path = m_prompts.chooseFile(this, FileKind::HistoryCsv, proposedName(m_doc, ".csv"));
     if (!path) return;
     std::string reason;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -6,6 +6,8 @@
 // (PNG, SVG) on any QPainter.
 #pragma once
 
+#include "model/document.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -98,7 +100,7 @@ class HistoryCanvas;
 class HistoryWindow : public QWidget, public KeyboardScrollable {
     Q_OBJECT
 public:
-    HistoryWindow(Scenario& s, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent = nullptr);
+    HistoryWindow(Document& doc, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent = nullptr);
     ~HistoryWindow() override;
 
     // Reads the scenario's summaries again (a season ended, Open, New).
@@ -135,7 +137,8 @@ private:
     void showContextMenu(QPoint globalPos);
     void setFirst(int first);
 
-    Scenario& m_s;
+    Document& m_doc;
+    Scenario& m_s = m_doc.scenario;
     ScreenMetrics m_metrics;
     Prompts& m_prompts;
     HistoryData m_data;

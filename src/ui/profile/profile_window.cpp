@@ -130,8 +130,8 @@ void AnchorMarker::mouseDoubleClickEvent(QMouseEvent* e) {
 
 // --- The window ------------------------------------------------------------------------
 
-ProfileWindow::ProfileWindow(Scenario& s, const ScreenMetrics& metrics, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_s(s), m_metrics(metrics) {
+ProfileWindow::ProfileWindow(Document& doc, const ScreenMetrics& metrics, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_doc(doc), m_metrics(metrics) {
     setObjectName("SusceptWClass");
     setWindowTitle("Susceptibility Profile");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -175,13 +175,13 @@ ProfileWindow::ProfileWindow(Scenario& s, const ScreenMetrics& metrics, QWidget*
 
 ProfileWindow::~ProfileWindow() {
     // The focus topic goes with the window.
-    if (m_s.helpContext == cmd::Susceptibility) m_s.helpContext = m_s.baseHelpContext;
+    if (m_doc.helpContext == cmd::Susceptibility) m_doc.helpContext = m_doc.baseHelpContext;
     // The profile commands open again once the window is gone; while a
     // widget is being destroyed its guarded pointers still name it, so the
     // menu state is refreshed after the destruction.
     if (QWidget* owner = parentWidget()) {
-        Scenario* s = &m_s;
-        QMetaObject::invokeMethod(owner, [s] { ui(*s).refreshMenuState(*s); }, Qt::QueuedConnection);
+        Document* doc = &m_doc;
+        QMetaObject::invokeMethod(owner, [doc] { ui(*doc).refreshMenuState(); }, Qt::QueuedConnection);
     }
 }
 
@@ -280,7 +280,7 @@ void ProfileWindow::fullRepaint() {
 
 void ProfileWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange)
-        m_s.helpContext = isActiveWindow() ? cmd::Susceptibility : m_s.baseHelpContext;
+        m_doc.helpContext = isActiveWindow() ? cmd::Susceptibility : m_doc.baseHelpContext;
     QWidget::changeEvent(e);
 }
 
@@ -320,7 +320,7 @@ void ProfileWindow::clientHovered(QPoint pixel) {
 
 void ProfileWindow::clientPressed(QPoint pixel) {
     if (m_dragging || !editable(pixel)) return;
-    const ProfileClick result = clickProfile(m_s, chartPoint(pixel));
+    const ProfileClick result = clickProfile(m_s, chartPoint(pixel), ui(m_doc));
     if (result == ProfileClick::LevelSet || result == ProfileClick::PointAdded) fullRepaint();
 }
 

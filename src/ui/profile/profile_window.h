@@ -10,6 +10,8 @@
 // 1400 down 14/20 of its height, scrolled in weeks of 140 units.
 #pragma once
 
+#include "model/document.h"
+
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -55,7 +57,7 @@ private:
 class ProfileWindow : public QWidget, public KeyboardScrollable {
     Q_OBJECT
 public:
-    ProfileWindow(Scenario& s, const ScreenMetrics& metrics, QWidget* parent = nullptr);
+    ProfileWindow(Document& doc, const ScreenMetrics& metrics, QWidget* parent = nullptr);
     ~ProfileWindow() override;
 
     // The main window's scrolling keys while this window is active.
@@ -115,7 +117,8 @@ private:
     // The painting of the client area (axis, dates, profile line, readout).
     void paintClient(QPainter& p) const;
 
-    Scenario& m_s;
+    Document& m_doc;
+    Scenario& m_s = m_doc.scenario;
     ScreenMetrics m_metrics;
     QWidget* m_client;
     QWidget* m_ruler;

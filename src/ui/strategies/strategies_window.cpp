@@ -67,9 +67,10 @@ QString joinValues(const sweep::Variation& v) {
 
 // --- The set-up dialog ----------------------------------------------------------
 
-StrategySetupDialog::StrategySetupDialog(Scenario& s, Prompts& prompts, const std::optional<sweep::Settings>& previous,
+StrategySetupDialog::StrategySetupDialog(Document& doc, Prompts& prompts, const std::optional<sweep::Settings>& previous,
                                          QWidget* parent)
-    : QDialog(parent), m_s(s), m_prompts(prompts), m_parameters(sweep::parameters(s)) {
+    : QDialog(parent), m_doc(doc), m_prompts(prompts), m_parameters(sweep::parameters(doc.scenario)) {
+    const Scenario& s = doc.scenario;
     setWindowTitle("Compare Strategies - Set Up");
     setObjectName("strategySetup");
     auto* grid = new QGridLayout;
@@ -126,7 +127,7 @@ StrategySetupDialog::StrategySetupDialog(Scenario& s, Prompts& prompts, const st
     grid->addWidget(m_untilFungicide, row, 1);
     grid->addWidget(m_untilPercent, row, 2);
     ++row;
-    const QString start = qs(s.documentName).trimmed();
+    const QString start = qs(doc.documentName).trimmed();
     grid->addWidget(new QLabel("Starting scenario: the current one" + (start.isEmpty() ? QString() : " (" + start + ")") +
                                (s.seasonInProgress && !s.seasonFinished ? ", from its season in progress" : "")),
                     row++, 0, 1, 3);
@@ -260,7 +261,7 @@ void StrategySetupDialog::copyCommandLine() {
     QString error;
     const auto settings = this->settings(error);
     if (!settings) return m_prompts.message(this, error, kCaption, MessageIcon::Warning);
-    const std::string& file = !m_s.resolvedPath.empty() ? m_s.resolvedPath : m_s.documentPath;
+    const std::string& file = !m_doc.resolvedPath.empty() ? m_doc.resolvedPath : m_doc.documentPath;
     if (file.empty() || m_s.scenarioModified || !QFileInfo::exists(qs(file))) {
         return m_prompts.message(this,
                                  "Save the scenario first (File > Save As...): the command line starts from "
@@ -314,8 +315,8 @@ struct StrategiesWindow::Run {
     double seconds = 0.0;
 };
 
-StrategiesWindow::StrategiesWindow(Scenario& s, Prompts& prompts, AppLink& app, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_s(s), m_prompts(prompts), m_app(app) {
+StrategiesWindow::StrategiesWindow(Document& doc, Prompts& prompts, AppLink& app, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_doc(doc), m_prompts(prompts), m_app(app) {
     setObjectName("strategiesWindow");
     setWindowTitle("Compare Strategies");
     m_model = new SweepTableModel(m_results, this);
@@ -424,11 +425,11 @@ QWidget* StrategiesWindow::plot() const { return m_canvas; }
 
 bool StrategiesWindow::newSweep() {
     if (running()) return false;
-    const int before = m_s.helpContext;
-    m_s.helpContext = cmd::CompareStrategies;
-    StrategySetupDialog dialog(m_s, m_prompts, m_lastSettings, isVisible() ? this : m_app.mainWidget());
+    const int before = m_doc.helpContext;
+    m_doc.helpContext = cmd::CompareStrategies;
+    StrategySetupDialog dialog(m_doc, m_prompts, m_lastSettings, isVisible() ? this : m_app.mainWidget());
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    m_s.helpContext = before;
+    m_doc.helpContext = before;
     if (!accepted) return false;
     QString error;
     const auto settings = dialog.settings(error);
@@ -455,10 +456,7 @@ bool StrategiesWindow::start(const sweep::Settings& settings) {
     resultsChanged();
 
     // The workers run on a copy: the window's scenario may change meanwhile.
-    // The copy writes no report (a log open in the window stays the window's).
     Scenario base = m_s;
-    base.ui = nullptr;
-    base.log = LogState{};
     Run* run = m_run.get();
     m_clock.start();
     m_thread = std::thread([run, base = std::move(base), settings] {
@@ -612,14 +610,14 @@ QImage StrategiesWindow::plotImage() const { return renderSweepPlot(m_results, p
 
 void StrategiesWindow::exportCsv() {
     if (running()) return;
-    const auto path = m_prompts.chooseFile(this, FileKind::SweepCsv, inDocumentFolder(m_s, "sweep.csv"));
+    const auto path = m_prompts.chooseFile(this, FileKind::SweepCsv, inDocumentFolder(m_doc, "sweep.csv"));
     if (!path) return;
     QString error;
     if (!writeTextFile(*path, m_results.csv(), error)) m_prompts.message(this, error, kCaption, MessageIcon::Warning);
 }
 
 void StrategiesWindow::savePlotAs() {
-    const auto path = m_prompts.chooseFile(this, FileKind::SweepPlot, inDocumentFolder(m_s, "sweep.png"));
+    const auto path = m_prompts.chooseFile(this, FileKind::SweepPlot, inDocumentFolder(m_doc, "sweep.png"));
     if (!path) return;
     QString error;
     if (!writeSweepPlot(*path, m_results, plotChoice(), m_canvas->size(), m_canvas->font(), error))
@@ -650,19 +648,19 @@ void StrategiesWindow::useThisStrategy() {
         return m_prompts.message(this, qs(problem), kCaption, MessageIcon::Warning);
     sweep::applyCombination(m_s, one.variations, 0);
     m_s.scenarioModified = 1;  // the save question now protects the scenario as it was
-    UserInterface& u = ui(m_s);
-    u.refreshViewMenu(m_s);
-    u.refreshMenuState(m_s);
-    u.repaint(m_s);
+    UserInterface& u = ui(m_doc);
+    u.refreshViewMenu();
+    u.refreshMenuState();
+    u.repaint();
     m_status->setText("The scenario now uses " + applied.join(", ") + ".");
 }
 
 bool StrategiesWindow::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate) {
         m_active = true;
-        m_s.helpContext = cmd::CompareStrategies;
+        m_doc.helpContext = cmd::CompareStrategies;
     } else if (e->type() == QEvent::WindowDeactivate) {
-        if (m_active) m_s.helpContext = m_s.baseHelpContext;
+        if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
     }
     return QWidget::event(e);
@@ -670,7 +668,7 @@ bool StrategiesWindow::event(QEvent* e) {
 
 void StrategiesWindow::closeEvent(QCloseEvent* e) {
     cancel();  // the finished rows stay for the next time it opens
-    if (m_active) m_s.helpContext = m_s.baseHelpContext;
+    if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
     m_active = false;
     QWidget::closeEvent(e);
 }

@@ -6,6 +6,8 @@
 // same as `sporavel-batch --vary`.
 #pragma once
 
+#include "model/document.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -45,7 +47,7 @@ class Prompts;
 class StrategySetupDialog : public QDialog {
     Q_OBJECT
 public:
-    StrategySetupDialog(Scenario& s, Prompts& prompts, const std::optional<sweep::Settings>& previous,
+    StrategySetupDialog(Document& doc, Prompts& prompts, const std::optional<sweep::Settings>& previous,
                         QWidget* parent = nullptr);
 
     // The sweep as the fields say; an error text naming the field when they
@@ -64,7 +66,8 @@ private:
     void parameterChosen(int slot);
     void updateSummary();
 
-    Scenario& m_s;
+    Document& m_doc;
+    Scenario& m_s = m_doc.scenario;
     Prompts& m_prompts;
     std::vector<sweep::Parameter> m_parameters;
     std::array<QComboBox*, 3> m_names{};
@@ -82,7 +85,7 @@ class PlotCanvas;
 class StrategiesWindow : public QWidget {
     Q_OBJECT
 public:
-    StrategiesWindow(Scenario& s, Prompts& prompts, AppLink& app, QWidget* parent = nullptr);
+    StrategiesWindow(Document& doc, Prompts& prompts, AppLink& app, QWidget* parent = nullptr);
     ~StrategiesWindow() override;
 
     // Opens the set-up dialog and starts the sweep it gives (modal; false when cancelled).
@@ -124,7 +127,8 @@ private:
     void resultsChanged();
     void refreshButtons();
 
-    Scenario& m_s;
+    Document& m_doc;
+    Scenario& m_s = m_doc.scenario;
     Prompts& m_prompts;
     AppLink& m_app;
     SweepResults m_results;

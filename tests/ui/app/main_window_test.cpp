@@ -48,7 +48,7 @@ TEST_F(MainWindowTest, RunTenDaysEndAndContinue) {
     command(cmd::Run);
     EXPECT_EQ(s.year, 1);
     EXPECT_EQ(window->windowTitle(), " Sporavel - YEAR_1 ");
-    EXPECT_EQ(s.helpContext, 317);
+    EXPECT_EQ(doc.helpContext, 317);
     // After Run "today" is day 1, not yet simulated; each "+" moves it a day.
     EXPECT_EQ(s.targetDay, 1);
     EXPECT_EQ(s.currentDay, 0);
@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, RunTenDaysEndAndContinue) {
     key(Qt::Key_End);
     EXPECT_TRUE(s.seasonFinished);
     EXPECT_EQ(s.currentDay, 140);
-    EXPECT_EQ(s.baseHelpContext, 318);
+    EXPECT_EQ(doc.baseHelpContext, 318);
     EXPECT_EQ(itemText(cmd::Run), "&Continue");
     EXPECT_TRUE(enabled(cmd::Run));
     EXPECT_TRUE(enabled(cmd::PieChart));
@@ -133,10 +133,10 @@ TEST_F(MainWindowTest, ViewMenuLabelsChecksAndToggles) {
     // Set-up labels the residue items with their scales.
     EXPECT_TRUE(itemText(123).startsWith("Dithiocarbamate Residue ("));
     s.residueScale[0] = 0.01;
-    window->relabelResidueItem(s, 0);
+    window->relabelResidueItem(0);
     EXPECT_EQ(itemText(123), "Dithiocarbamate Residue (/ 100)");
     s.residueScale[0] = 1.0;
-    window->relabelResidueItem(s, 0);
+    window->relabelResidueItem(0);
     EXPECT_EQ(itemText(123), "Dithiocarbamate Residue (x 1)");
 
     for (int i = 0; i < 20; ++i) key(Qt::Key_Plus);
@@ -167,14 +167,14 @@ TEST_F(MainWindowTest, NewGivesAnUntitledScenarioOrTheStartupFile) {
     EXPECT_EQ(s.year, 0);
     EXPECT_FALSE(s.seasonInProgress);
     EXPECT_TRUE(s.dayRecords.empty());
-    EXPECT_EQ(s.baseHelpContext, 316);
+    EXPECT_EQ(doc.baseHelpContext, 316);
     EXPECT_EQ(itemText(cmd::Run), "&Run");
 
     // With a start-up file in the working folder, New opens it.
-    Scenario saved;
-    resetToBuiltInDefaults(saved);
+    Document savedDoc(builtInScenario());
+    Scenario& saved = savedDoc.scenario;
     saved.seasonLength = 77;
-    ASSERT_TRUE(storage::SaveSeason(saved, path("STARTUP.SSN")));
+    ASSERT_TRUE(storage::SaveSeason(savedDoc, path("STARTUP.SSN")));
     command(cmd::New);
     EXPECT_EQ(s.seasonLength, 77);
     EXPECT_EQ(window->windowTitle(), "Sporavel - STARTUP.SSN");
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, SaveAsAndOpenRoundTrip) {
     command(cmd::SaveAs);
     EXPECT_EQ(prompts.proposals.back(), "YEAR_1");
     EXPECT_EQ(prompts.helpContextInDialog.back(), 105);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     EXPECT_EQ(window->windowTitle(), "Sporavel - A.SSN ");
     EXPECT_EQ(s.scenarioModified, 0);
     const auto bytes = storage::EncodeSeason(s);
@@ -231,16 +231,16 @@ TEST_F(MainWindowTest, LogToDiskWritesTheReport) {
     key(Qt::Key_End);
     command(cmd::Log);
     EXPECT_EQ(itemText(cmd::Log), "&Log to Disk...");
-    EXPECT_FALSE(s.log.active);
+    EXPECT_FALSE(doc.log.active);
 
     // The same season run by the core alone writes the same report.
-    Scenario t;
-    resetToBuiltInDefaults(t);
-    ASSERT_TRUE(report::StartLog(t, path("expected.TXT")));
-    runContinue(t);
+    Document tDoc(builtInScenario());
+    Scenario& t = tDoc.scenario;
+    ASSERT_TRUE(report::StartLog(tDoc, path("expected.TXT")));
+    runContinue(tDoc);
     t.targetDay = static_cast<std::int16_t>(t.seasonLength + 1);
-    runSeasonStep(t);
-    report::StopLog(t);
+    runSeasonStep(tDoc);
+    report::StopLog(tDoc);
     const std::string written = readFile(path("SPORAVEL.TXT"));
     EXPECT_GT(written.size(), 5000u);
     EXPECT_EQ(written, readFile(path("expected.TXT")));
@@ -314,10 +314,10 @@ TEST_F(MainWindowTest, OpenCancelledKeepsTheReportState) {
     command(cmd::Log);
     command(cmd::Run);
     key(Qt::Key_Plus);
-    ASSERT_TRUE(s.log.headerWritten);
+    ASSERT_TRUE(doc.log.headerWritten);
     prompts.answers = {No};
     command(cmd::Open);  // the dialog is cancelled
-    EXPECT_TRUE(s.log.headerWritten);
+    EXPECT_TRUE(doc.log.headerWritten);
     const auto size = readFile(path("r.TXT")).size();
     key(Qt::Key_Plus);
     // One more row, no second header.
@@ -349,7 +349,7 @@ TEST_F(MainWindowTest, HelpKeyShowsTheTopicOfTheActiveWindow) {
     });
     command(cmd::About);
     EXPECT_EQ(topicInBox, 901);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     // The help window outlives the dialog it was opened from, over this window.
     QApplication::processEvents();
     ASSERT_TRUE(window->helpWindow());
@@ -393,7 +393,7 @@ TEST_P(HelpAfterLoad, F1ShowsTheLoadedState) {
     const LoadedState& c = GetParam();
     c.make(*this, s);
     const std::string file = path("state.ssn");
-    ASSERT_TRUE(storage::SaveSeason(s, file));
+    ASSERT_TRUE(storage::SaveSeason(doc, file));
     // Before the load, another state: a season running, or none.
     command(cmd::New);
     if (c.topic != 317) command(cmd::Run);
@@ -404,7 +404,7 @@ TEST_P(HelpAfterLoad, F1ShowsTheLoadedState) {
     command(cmd::Open);
     key(Qt::Key_F1);
     EXPECT_EQ(window->helpWindow()->topic(), c.topic);
-    EXPECT_EQ(s.baseHelpContext, c.topic);
+    EXPECT_EQ(doc.baseHelpContext, c.topic);
 
     // New: the state before any season.
     command(cmd::New);
@@ -513,15 +513,15 @@ TEST_F(MainWindowTest, DebugOptionToggles) {
 }
 
 TEST_F(MainWindowTest, MissingCommandLineFileFallsBackToTheStartupFile) {
-    EXPECT_FALSE(storage::OpenStartupScenario(s, "nowhere.SSN", ""));
+    EXPECT_FALSE(storage::OpenStartupScenario(doc, "nowhere.SSN", ""));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "Cannot open file nowhere.SSN");
     EXPECT_EQ(prompts.messages[0].caption, "Sporavel");
-    Scenario saved;
-    resetToBuiltInDefaults(saved);
+    Document savedDoc(builtInScenario());
+    Scenario& saved = savedDoc.scenario;
     saved.seasonLength = 91;
-    ASSERT_TRUE(storage::SaveSeason(saved, path("STARTUP.SSN")));
-    EXPECT_TRUE(storage::OpenStartupScenario(s, "nowhere.SSN", ""));
+    ASSERT_TRUE(storage::SaveSeason(savedDoc, path("STARTUP.SSN")));
+    EXPECT_TRUE(storage::OpenStartupScenario(doc, "nowhere.SSN", ""));
     EXPECT_EQ(s.seasonLength, 91);
     EXPECT_EQ(window->windowTitle(), "Sporavel - STARTUP.SSN");
 }
@@ -540,7 +540,7 @@ TEST_F(MainWindowTest, LoadedSeasonRelabelsTheScaledItems) {
     command(cmd::Open);
     EXPECT_EQ(itemText(123), "Dithiocarbamate Residue (x 10)");
     EXPECT_EQ(itemText(131), "Lesions (100s)");
-    EXPECT_EQ(s.baseHelpContext, 317);
+    EXPECT_EQ(doc.baseHelpContext, 317);
 }
 
 TEST_F(MainWindowTest, KeysScrollTheChartByWeeks) {
@@ -568,11 +568,11 @@ TEST_F(MainWindowTest, KeysScrollTheChartByWeeks) {
 TEST_F(MainWindowTest, HighlightedMenuItemIsTheHelpTopic) {
     QMenu* file = window->popup(0);
     emit file->hovered(window->action(cmd::SaveAs));
-    EXPECT_EQ(s.helpContext, 105);
+    EXPECT_EQ(doc.helpContext, 105);
     key(Qt::Key_F1);
     EXPECT_EQ(window->helpWindow()->topic(), 105);
     emit file->aboutToHide();
-    EXPECT_EQ(s.helpContext, 316);
+    EXPECT_EQ(doc.helpContext, 316);
 }
 
 // --- The file dialogs themselves ---------------------------------------------------
@@ -685,11 +685,11 @@ struct DialogRun {
 TEST_F(MainWindowTest, SaveAsOffersTheOpenedFileInItsOwnFolder) {
     // A file in a subfolder, opened and changed: Save As offers that very file.
     ASSERT_TRUE(QDir(dir.path()).mkpath("fields"));
-    Scenario plot;
-    resetToBuiltInDefaults(plot);
+    Document plotDoc(builtInScenario());
+    Scenario& plot = plotDoc.scenario;
     plot.lifeCycle.initialInoculum = 5000;
     const std::string plotPath = path("fields/plot7.ssn");
-    ASSERT_TRUE(storage::SaveSeason(plot, plotPath));
+    ASSERT_TRUE(storage::SaveSeason(plotDoc, plotPath));
     prompts.files = {QString::fromStdString(plotPath)};
     command(cmd::Open);
     ASSERT_EQ(window->windowTitle(), "Sporavel - PLOT7.SSN");
@@ -708,7 +708,7 @@ TEST_F(MainWindowTest, SaveAsOffersTheOpenedFileInItsOwnFolder) {
     dialogs.answers = {Yes};
     DialogRun run;
     run.acceptNext();
-    const auto chosen = dialogs.chooseFile(window.get(), FileKind::SaveSeason, inDocumentFolder(s, saveAsName(s)));
+    const auto chosen = dialogs.chooseFile(window.get(), FileKind::SaveSeason, inDocumentFolder(doc, saveAsName(doc)));
     EXPECT_EQ(run.folder, QString::fromStdString(path("fields")));
     EXPECT_EQ(run.offered, "plot7.ssn");
     ASSERT_TRUE(chosen);

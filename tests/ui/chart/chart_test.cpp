@@ -24,7 +24,7 @@ void fakeSeason(Scenario& s, int days, const std::function<void(DayRecord&, int)
     s.dayRecords.assign(static_cast<std::size_t>(s.seasonLength) + 1, DayRecord{});
     for (int r = 1; r <= days; ++r) fill(s.dayRecords[r], r);
     s.currentDay = static_cast<std::int16_t>(days);
-    s.targetDay = s.scrollDay = static_cast<std::int16_t>(days);
+    s.targetDay = static_cast<std::int16_t>(days);
     s.residueScale = {1, 1, 1, 1};
 }
 
@@ -52,7 +52,7 @@ QImage paint(const Scenario& s, const ChartView& v) {
 
 class Chart : public ::testing::Test {
 protected:
-    void SetUp() override { resetToBuiltInDefaults(s); }
+    void SetUp() override { s = builtInScenario(); }
     ChartView view(int width = 1200, int height = 760) const {
         ChartView v;
         v.screen = {1600, 1000, 7, 16};
@@ -60,7 +60,8 @@ protected:
         v.clientHeight = height;
         return v;
     }
-    Scenario s;
+    Document doc;
+    Scenario& s = doc.scenario;
 };
 
 }  // namespace
@@ -142,8 +143,7 @@ struct ReadoutCase {
 class ReadoutRules : public ::testing::TestWithParam<ReadoutCase> {};
 
 TEST_P(ReadoutRules, DayAndValueUnderTheMouse) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     s.seasonLength = 140;
     s.seasonInProgress = 1;
     ChartView v;
@@ -176,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Points, ReadoutRules,
                                            ReadoutCase{3020, 600, 0, 0}));   // day 141
 
 TEST(ReadoutPlacement, TextsStayInsideTheWindow) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Scenario s = builtInScenario();
     s.seasonInProgress = 1;
     ChartView v;
     v.screen = {3200, 2000, 10, 20};
@@ -233,7 +232,7 @@ TEST_F(MainWindowTest, DayScrollBarMovesTodayForwardOnly) {
     chart->dayScroll(ChartWidget::DayRequest::ThumbTrack, 30);
     QApplication::processEvents();
     EXPECT_EQ(s.currentDay, 8);
-    EXPECT_EQ(s.scrollDay, 30);
+    EXPECT_EQ(doc.scrollDay, 30);
     chart->dayScroll(ChartWidget::DayRequest::ThumbReleased, 30);
     QApplication::processEvents();
     EXPECT_EQ(s.currentDay, 30);

@@ -29,13 +29,13 @@ namespace {
 
 // A season of `days` days whose records hold `loss` % loss.
 Scenario seasonWithLoss(int days, double loss) {
-    Scenario s;
-    resetToBuiltInDefaults(s);
+    Document doc(builtInScenario());
+    Scenario& s = doc.scenario;
     s.seasonInProgress = 1;
     s.dayRecords.assign(static_cast<std::size_t>(s.seasonLength) + 1, DayRecord{});
     for (int r = 1; r <= days; ++r) s.dayRecords[r].lossPercent = loss;
     s.dayRecords[0].lossPercent = loss;
-    s.currentDay = s.targetDay = s.scrollDay = static_cast<std::int16_t>(days);
+    s.currentDay = s.targetDay = doc.scrollDay = static_cast<std::int16_t>(days);
     s.residueScale = {1, 1, 1, 1};
     s.curveVisible.fill(0);
     s.curveVisible[9] = 1;  // % loss, red
@@ -89,13 +89,13 @@ class ComparisonWindow : public MainWindowTest {
 protected:
     // A finished season of the built-in defaults, saved as `name`.
     std::string savedSeason(const char* name, int days) {
-        Scenario other;
-        resetToBuiltInDefaults(other);
-        runContinue(other);
+        Document otherDoc(builtInScenario());
+        Scenario& other = otherDoc.scenario;
+        runContinue(otherDoc);
         other.targetDay = static_cast<std::int16_t>(days);
-        runSeasonStep(other);
+        runSeasonStep(otherDoc);
         const std::string file = path(name);
-        EXPECT_TRUE(storage::SaveSeason(other, file));
+        EXPECT_TRUE(storage::SaveSeason(otherDoc, file));
         return file;
     }
     void compareWith(const std::string& file) {
@@ -162,7 +162,7 @@ TEST_F(ComparisonWindow, CompareClearNewOpenAndABadFile) {
     prompts.answers = {QMessageBox::No};
     prompts.files = {QString::fromStdString(other)};
     command(cmd::Open);
-    EXPECT_EQ(s.documentName, "OTHER.SSN");
+    EXPECT_EQ(doc.documentName, "OTHER.SSN");
     EXPECT_FALSE(window->chart()->comparison());
     EXPECT_FALSE(enabled(cmd::ClearComparison));
 }

@@ -59,7 +59,7 @@ TEST_F(MainWindowTest, SvgFigureHoldsTheCurvesAtTheirChartUnits) {
     const QString path = QString::fromStdString(this->path("chart.svg"));
     QString error;
     const ChartView v = fittedView(s, QSize(1600, 1000));
-    ASSERT_TRUE(writeFigure(path, s, v, window->font(), error)) << error.toStdString();
+    ASSERT_TRUE(writeFigure(path, doc, v, window->font(), error)) << error.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto red = segments(file.readAll(), "#ff0000");
@@ -83,8 +83,8 @@ TEST_F(MainWindowTest, SvgFigureHasThePngsSizeAndTextSize) {
         QString error;
         const QString svgPath = QString::fromStdString(path("size.svg"));
         const QString pngPath = QString::fromStdString(path("size.png"));
-        ASSERT_TRUE(writeFigure(svgPath, s, v, window->font(), error)) << error.toStdString();
-        ASSERT_TRUE(writeFigure(pngPath, s, v, window->font(), error)) << error.toStdString();
+        ASSERT_TRUE(writeFigure(svgPath, doc, v, window->font(), error)) << error.toStdString();
+        ASSERT_TRUE(writeFigure(pngPath, doc, v, window->font(), error)) << error.toStdString();
         const QImage png(pngPath);
         EXPECT_EQ(png.size(), size);
         QFile file(svgPath);
@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, SvgFigureHasThePngsSizeAndTextSize) {
 // figure refuses it with one line and writes nothing.
 TEST_F(MainWindowTest, ExportingTheChartOfAnIdleFileIsRefused) {
     const std::string idle = path("idle.ssn");
-    ASSERT_TRUE(storage::SaveSeason(s, idle));
+    ASSERT_TRUE(storage::SaveSeason(doc, idle));
     StartOptions options;
     options.file = QString::fromStdString(idle);
     options.exportChart = QString::fromStdString(path("idle.png"));
@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, ExportingTheChartOfAnIdleFileIsRefused) {
     EXPECT_FALSE(QFile::exists(options.exportChart));
     // A running season's file draws.
     command(cmd::Run);
-    ASSERT_TRUE(storage::SaveSeason(s, idle));
+    ASSERT_TRUE(storage::SaveSeason(doc, idle));
     EXPECT_EQ(exportChart(options), 0);
     EXPECT_TRUE(QFile::exists(options.exportChart));
 }

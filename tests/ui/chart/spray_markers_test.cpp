@@ -316,7 +316,7 @@ TEST_F(SprayMarkersTest, ApplicationDialogWithOneFungicide) {
     setSchedule(s, 3, {{20, 1.0}});
     command(cmd::Run);
     ASSERT_EQ(markerDays(), (std::vector<int>{20}));
-    const int help = s.helpContext;
+    const int help = doc.helpContext;
     ASSERT_TRUE(withNextDialog([&] { QTest::mouseDClick(marker(20), Qt::LeftButton); },
                                [&](LayoutDialog& d) {
                                    ASSERT_TRUE(check(d, 148));
@@ -335,7 +335,7 @@ TEST_F(SprayMarkersTest, ApplicationDialogWithOneFungicide) {
                                }));
     EXPECT_EQ(scheduled(s, 3), (Days{{20, 2.5}}));
     EXPECT_EQ(s.sprayList.front().dose[0], 2.5);
-    EXPECT_EQ(s.helpContext, help);
+    EXPECT_EQ(doc.helpContext, help);
 
     // Once applied, changes are refused on OK.
     advanceTo(25);
@@ -457,7 +457,7 @@ TEST_F(SprayMarkersTest, AScheduleHoldingADayTwiceFromAFile) {
     ASSERT_TRUE(s.seasonInProgress);
     ASSERT_EQ(scheduled(s, 1), (Days{{12, 1.0}, {12, 2.0}, {40, 1.0}}));
     const std::string file = path("twice.ssn");
-    ASSERT_TRUE(storage::SaveSeason(s, file));
+    ASSERT_TRUE(storage::SaveSeason(doc, file));
     command(cmd::New);
     prompts.files.push_back(QString::fromStdString(file));
     command(cmd::Open);

@@ -170,11 +170,11 @@ TEST_F(CalculatorTest, OpensDuringASeasonAndOffRestoresTheMenu) {
     EXPECT_FALSE(opened);
 
     startSeason(1, {3, 4});
-    const int base = s.baseHelpContext;
-    s.helpContext = 555;  // the calculator has no topic of its own
+    const int base = doc.baseHelpContext;
+    doc.helpContext = 555;  // the calculator has no topic of its own
     withDialog(116, [&](LayoutDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Subpopulation Calculator");
-        EXPECT_EQ(s.helpContext, 555);
+        EXPECT_EQ(doc.helpContext, 555);
         EXPECT_FALSE(window->action(116)->isEnabled());
         // Sixteen subpopulations: a button for each of the four fungicides.
         EXPECT_EQ(d.button(238)->text(), "&1 Dithiocarbamate");
@@ -191,7 +191,7 @@ TEST_F(CalculatorTest, OpensDuringASeasonAndOffRestoresTheMenu) {
         press(d, 2);
     });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(s.helpContext, base);
+    EXPECT_EQ(doc.helpContext, base);
     EXPECT_TRUE(window->action(116)->isEnabled());
     EXPECT_TRUE(calculatorInMenu());
 }
@@ -263,7 +263,7 @@ void clickPalette(LayoutDialog& d, int id) {
 
 TEST_F(MainWindowTest, ColourRadiosMoveOnWhenClickedAgain) {
     withDialog(135, [&](LayoutDialog& d) {
-        EXPECT_EQ(s.helpContext, 135);
+        EXPECT_EQ(doc.helpContext, 135);
         EXPECT_EQ(radio(d, 284)->text(), "Dithiocarbamate");
         EXPECT_EQ(radio(d, 291)->text(), "Sterol-inhibitor");
         EXPECT_TRUE(radio(d, 292)->isChecked());
@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, ColoursOkStoresAndRedrawsTheMarksCancelStoresNothing) {
         press(d, 2);
     });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     for (int k = 0; k < kCurveCount; ++k) EXPECT_EQ(colourOf(s.curveColours[k]), colourOf(before[k])) << k;
     EXPECT_TRUE(markHasColour(*window, 131, lesions));
     EXPECT_FALSE(markHasColour(*window, 131, teal));
@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, ColoursOkStoresAndRedrawsTheMarksCancelStoresNothing) {
         press(d, 1);
     });
     EXPECT_FALSE(stillOpen);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     for (int k = 0; k < kCurveCount; ++k) {
         const Colour c = s.curveColours[k];
         const QColor expected = k == kLesions ? teal : k == 5 ? yellow : colourOf(before[k]);

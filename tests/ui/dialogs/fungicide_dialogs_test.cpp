@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, SelectionChoosesTwoFungicides) {
         SCOPED_TRACE(::testing::Message() << c.first << "," << c.second);
         s.selectedFungicides = {static_cast<std::int16_t>(c.first), static_cast<std::int16_t>(c.second)};
         withDialog(108, [&](LayoutDialog& d) {
-            EXPECT_EQ(s.helpContext, 108);
+            EXPECT_EQ(doc.helpContext, 108);
             SelectControl* first = d.select(158);
             SelectControl* second = d.select(159);
             ASSERT_TRUE(first && second);
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, SelectionChoosesTwoFungicides) {
         EXPECT_FALSE(stillOpen);
         EXPECT_EQ(s.selectedFungicides[0], c.storedFirst);
         EXPECT_EQ(s.selectedFungicides[1], c.storedSecond);
-        EXPECT_EQ(s.helpContext, s.baseHelpContext);
+        EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     }
     // Cancel keeps the selection.
     withDialog(108, [&](LayoutDialog& d) {
@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, SelectionChoosesTwoFungicides) {
     });
     EXPECT_EQ(s.selectedFungicides[0], 0);
     EXPECT_EQ(s.selectedFungicides[1], 2);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
 }
 
 // --- Fungicide characteristics ---------------------------------------------------------
@@ -178,8 +178,8 @@ TEST_F(MainWindowTest, CharacteristicsShowAPageAndRoundItOnOk) {
     withDialog(110, [&](LayoutDialog& d) {
         showFungicide(d, 1);
         // The name field has the focus on opening; a click on the select control takes it.
-        EXPECT_EQ(s.helpContext, d.focusWidget() == d.edit(173) ? 173 : 110);
-        EXPECT_EQ(s.baseHelpContext, 110);
+        EXPECT_EQ(doc.helpContext, d.focusWidget() == d.edit(173) ? 173 : 110);
+        EXPECT_EQ(doc.baseHelpContext, 110);
         EXPECT_EQ(d.text(173), "Dithiocarbamate     ");
         EXPECT_EQ(d.text(186), "2.00 ");
         EXPECT_EQ(d.text(176), "0.33");
@@ -201,8 +201,8 @@ TEST_F(MainWindowTest, CharacteristicsShowAPageAndRoundItOnOk) {
     EXPECT_DOUBLE_EQ(f.resistanceLevel, 100.0);
     EXPECT_DOUBLE_EQ(f.weatheringRate, 0.55);
     EXPECT_EQ(s.fungicides[3].cost, 1.0 / 3.0);
-    EXPECT_EQ(s.helpContext, 316);
-    EXPECT_EQ(s.baseHelpContext, 316);
+    EXPECT_EQ(doc.helpContext, 316);
+    EXPECT_EQ(doc.baseHelpContext, 316);
     EXPECT_EQ(itemText(123), "Dithiocarbamate Residue");  // the menu shows the name without its padding
 }
 
@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, CharacteristicsKeepEditsAcrossFungicidesUntilOk) {
         });
         EXPECT_EQ(s.fungicides[2].cost, ok ? 7.5 : 3.0);
         EXPECT_EQ(nameString(s.fungicides[4].name), ok ? "Strobilurin         " : "Sterol-inhibitor");
-        EXPECT_EQ(s.helpContext, 316);
+        EXPECT_EQ(doc.helpContext, 316);
     }
     // The View menu shows the new name; the dialog opens where it was left.
     EXPECT_EQ(itemText(126), "Strobilurin Residue");
@@ -267,22 +267,22 @@ TEST_F(MainWindowTest, CharacteristicsFieldsHaveTheirOwnHelpTopics) {
         for (int id : {173, 176, 181, 185}) {
             d.edit(id)->setFocus();
             QApplication::processEvents();
-            EXPECT_EQ(s.helpContext, id);
+            EXPECT_EQ(doc.helpContext, id);
         }
         d.select(157)->setFocus();  // not a field: back to the dialog's topic
         QApplication::processEvents();
-        EXPECT_EQ(s.helpContext, 110);
+        EXPECT_EQ(doc.helpContext, 110);
         d.edit(180)->setFocus();
         QApplication::processEvents();
-        topicAsked = s.helpContext;
+        topicAsked = doc.helpContext;
         QTest::keyClick(d.edit(180), Qt::Key_F1);
         EXPECT_TRUE(window->helpWindow());
         EXPECT_TRUE(d.isVisible());
         press(d, 2);
     });
     EXPECT_EQ(topicAsked, 180);
-    EXPECT_EQ(s.helpContext, 316);
-    EXPECT_EQ(s.baseHelpContext, 316);
+    EXPECT_EQ(doc.helpContext, 316);
+    EXPECT_EQ(doc.baseHelpContext, 316);
 }
 
 // --- Fungicide resistance -----------------------------------------------------------
@@ -290,7 +290,7 @@ TEST_F(MainWindowTest, CharacteristicsFieldsHaveTheirOwnHelpTopics) {
 TEST_F(MainWindowTest, ResistanceShowsAndStoresTheFourPercentages) {
     s.fungicides[4].resistancePercent = 0.00001;
     withDialog(111, [&](LayoutDialog& d) {
-        EXPECT_EQ(s.helpContext, 111);
+        EXPECT_EQ(doc.helpContext, 111);
         EXPECT_EQ(d.text(201), "Dithiocarbamate");
         EXPECT_EQ(d.text(204), "Sterol-inhibitor");
         EXPECT_EQ(d.text(301), "  0.0000");
@@ -306,7 +306,7 @@ TEST_F(MainWindowTest, ResistanceShowsAndStoresTheFourPercentages) {
     EXPECT_EQ(s.fungicides[2].resistancePercent, 0.0001);
     EXPECT_EQ(s.fungicides[3].resistancePercent, 1.234567);
     EXPECT_EQ(s.fungicides[4].resistancePercent, 0.00001);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
 
     withDialog(111, [&](LayoutDialog& d) {
         type(d, 302, "150");

@@ -52,12 +52,12 @@ TEST_F(FungusDialogs, LifeCycleShowsAndStoresItsFields) {
         {194, "0.9000", "0.1abc", 0.1, &lc.latentLesions.dailySurvival},
         {195, "0.9900", "abc", 0, &lc.sporulatingLesions.dailySurvival},
     };
-    const int base = s.baseHelpContext;
+    const int base = doc.baseHelpContext;
     withDialog(kLifeCycle, [&](LayoutDialog& d) {
         appear(d);
         EXPECT_EQ(d.windowTitle(), "FUNGUS LIFE CYCLE");
-        EXPECT_EQ(s.helpContext, 187);  // the first field has the focus and its topic
-        EXPECT_EQ(s.baseHelpContext, kLifeCycle);
+        EXPECT_EQ(doc.helpContext, 187);  // the first field has the focus and its topic
+        EXPECT_EQ(doc.baseHelpContext, kLifeCycle);
         for (const auto& f : fields) {
             EXPECT_EQ(d.text(f.id), f.shown) << f.id;
             if (*f.typed) type(d, f.id, f.typed);
@@ -67,8 +67,8 @@ TEST_F(FungusDialogs, LifeCycleShowsAndStoresItsFields) {
     EXPECT_FALSE(stillOpen);
     for (const auto& m : prompts.messages) ADD_FAILURE() << m.text.toStdString();
     for (const auto& f : fields) EXPECT_DOUBLE_EQ(*f.value, f.stored) << f.id;
-    EXPECT_EQ(s.helpContext, base);
-    EXPECT_EQ(s.baseHelpContext, base);
+    EXPECT_EQ(doc.helpContext, base);
+    EXPECT_EQ(doc.baseHelpContext, base);
 
     // Cancel stores nothing and restores the topics too.
     withDialog(kLifeCycle, [&](LayoutDialog& d) {
@@ -76,8 +76,8 @@ TEST_F(FungusDialogs, LifeCycleShowsAndStoresItsFields) {
         press(d, 2);
     });
     EXPECT_DOUBLE_EQ(lc.latentPeriod, 0.33);
-    EXPECT_EQ(s.helpContext, base);
-    EXPECT_EQ(s.baseHelpContext, base);
+    EXPECT_EQ(doc.helpContext, base);
+    EXPECT_EQ(doc.baseHelpContext, base);
 }
 
 TEST_F(FungusDialogs, LifeCycleRefusesWhatTheModelCannotDivideBy) {
@@ -137,7 +137,7 @@ TEST_F(FungusDialogs, HelpKeyAsksForTheFocusedFieldsTopic) {
         EXPECT_EQ(window->helpWindow()->topic(), kInoculum);
         press(d, 2);
     });
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
 }
 
 TEST_F(FungusDialogs, InoculumChecksItsValues) {
@@ -167,11 +167,11 @@ TEST_F(FungusDialogs, InoculumChecksItsValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.inoculum ? c.inoculum : "-") + ", " + c.days + ", " +
                      (c.immigrant ? c.immigrant : "-"));
-        resetToBuiltInDefaults(s);
+        resetToBuiltInDefaults(s, ui(doc));
         prompts.messages.clear();
         withDialog(kInoculum, [&](LayoutDialog& d) {
             EXPECT_EQ(d.windowTitle(), "INOCULUM");
-            EXPECT_EQ(s.helpContext, kInoculum);
+            EXPECT_EQ(doc.helpContext, kInoculum);
             EXPECT_EQ(d.text(228), "5000      ");
             EXPECT_EQ(d.text(229), " 35");
             EXPECT_EQ(d.text(230), "0         ");
@@ -191,7 +191,7 @@ TEST_F(FungusDialogs, InoculumChecksItsValues) {
             EXPECT_EQ(lc.initialInoculum, c.initial);
             EXPECT_EQ(lc.inoculumReleaseDays, c.stored);
             EXPECT_EQ(lc.immigrantSporesPerDay, c.perDay);
-            EXPECT_EQ(s.helpContext, s.baseHelpContext);
+            EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
             continue;
         }
         ASSERT_EQ(prompts.messages.size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(FungusDialogs, InoculumShownAgainCanBeAccepted) {
     EXPECT_FALSE(stillOpen);
     EXPECT_EQ(s.lifeCycle.initialInoculum, 5000);
     EXPECT_EQ(s.lifeCycle.inoculumReleaseDays, 35);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
 }
 
 // Hostile texts in every field: nothing crashes, and nothing the model

@@ -35,14 +35,14 @@ TEST_P(SmallDialogs, ShowAndStoreTheirFields) {
     s.fixedCosts = 100;
     s.maximumRevenue = 0.001;
     withDialog(c.command, [&](LayoutDialog& d) {
-        EXPECT_EQ(s.helpContext, c.command);
+        EXPECT_EQ(doc.helpContext, c.command);
         EXPECT_EQ(d.text(c.field), c.shown);
         if (*c.typed) type(d, c.field, c.typed);
         press(d, 1);
     });
     EXPECT_FALSE(stillOpen);
     EXPECT_DOUBLE_EQ(c.value(s), c.stored);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, CancelStoresNothing) {
         press(d, 2);
     });
     EXPECT_EQ(s.damage.damageConstant, before);
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
 }
 
 TEST_F(MainWindowTest, RefusedValuesKeepTheDialogOpen) {

@@ -96,7 +96,7 @@ TEST_F(ScheduleDialogs, ShowsTheTableOfTheFungicideChosen) {
     setSchedule(s, 1, {{40, 1.23456}, {10, 1.0}});
     setSchedule(s, 3, {{7, 250.5}});
     withDialog(109, [&](LayoutDialog& d) {
-        EXPECT_EQ(s.helpContext, 109);
+        EXPECT_EQ(doc.helpContext, 109);
         SelectControl* fungicides = d.select(157);
         ASSERT_TRUE(fungicides);
         ASSERT_EQ(fungicides->count(), 4);
@@ -127,7 +127,7 @@ TEST_F(ScheduleDialogs, ShowsTheTableOfTheFungicideChosen) {
         EXPECT_EQ(d.text(dose(19)), "250.500");
         press(d, 2);
     });
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     // The next opening shows the fungicide shown last.
     withDialog(109, [&](LayoutDialog& d) {
         EXPECT_EQ(d.select(157)->current(), 2);
@@ -289,7 +289,7 @@ TEST_F(ScheduleDialogs, FastDatesFillTheDayFields) {
                 EXPECT_EQ(fast.text(171), "000");
                 EXPECT_EQ(fast.text(172), "000");
                 EXPECT_EQ(fast.edit(171)->maxLength(), 3);
-                EXPECT_EQ(s.helpContext, 109);  // no topic of its own
+                EXPECT_EQ(doc.helpContext, 109);  // no topic of its own
                 type(fast, 171, c.first);
                 type(fast, 172, c.interval);
                 press(fast, 1);
@@ -308,7 +308,7 @@ TEST_F(ScheduleDialogs, FastDatesFillTheDayFields) {
                     EXPECT_EQ(d.text(day(r)).trimmed().toInt(), r < int(c.days.size()) ? c.days[r] : 0) << r;
             }
             EXPECT_EQ(d.text(dose(3)), "2");  // doses are not touched
-            EXPECT_EQ(s.helpContext, 109);
+            EXPECT_EQ(doc.helpContext, 109);
             // Cancel writes nothing.
             withFast(d, 155, [&](LayoutDialog& fast) {
                 type(fast, 171, "5");

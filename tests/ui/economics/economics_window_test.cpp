@@ -311,7 +311,7 @@ TEST_F(EconomicsWindowTest, ShowsTheSeasonsPieAndFollowsTheNumbersAtEachPaint) {
     EconomicsWindow* e = open();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->objectName(), "ProfitWClass");
-    EXPECT_EQ(e->windowTitle(), QString(" Economics - %1 ").arg(QString::fromStdString(s.documentName)));
+    EXPECT_EQ(e->windowTitle(), QString(" Economics - %1 ").arg(QString::fromStdString(doc.documentName)));
     EXPECT_EQ(e->size(), QSize(1600 * 19 / 20, 1000 * 11 / 12));
     EXPECT_EQ(itemText(cmd::PieChart), "Hide &Pie Chart");
     // The whole drawing fits: no scroll bars.
@@ -426,7 +426,7 @@ TEST_F(EconomicsWindowTest, ScrollsByItsBarsAndTheMainWindowsKeys) {
 TEST_F(EconomicsWindowTest, HelpKeyAsksForTheEconomicsTopic) {
     EconomicsWindow* e = open();
     ASSERT_TRUE(e);
-    EXPECT_EQ(s.helpContext, cmd::PieChart);
+    EXPECT_EQ(doc.helpContext, cmd::PieChart);
     keyTo(e, Qt::Key_F1);
     ASSERT_TRUE(window->helpWindow());
     EXPECT_EQ(window->helpWindow()->topic(), cmd::PieChart);
@@ -434,7 +434,7 @@ TEST_F(EconomicsWindowTest, HelpKeyAsksForTheEconomicsTopic) {
 
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     key(Qt::Key_F1);
     EXPECT_EQ(window->helpWindow()->topic(), cmd::kTopicFinished);
 
@@ -442,13 +442,13 @@ TEST_F(EconomicsWindowTest, HelpKeyAsksForTheEconomicsTopic) {
     window->helpWindow()->hide();
     command(cmd::PieChart);
     ASSERT_FALSE(window->economicsWindow());
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     e = open();
     ASSERT_TRUE(e);
-    EXPECT_EQ(s.helpContext, cmd::PieChart);
+    EXPECT_EQ(doc.helpContext, cmd::PieChart);
     e->close();
     QApplication::processEvents();
     EXPECT_FALSE(window->economicsWindow());
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     EXPECT_EQ(itemText(cmd::PieChart), "Show &Pie Chart");
 }

@@ -102,7 +102,7 @@ TEST_F(HistoryWindowTest, AnalysisMenuStandsAfterViewAndKeepsTheOriginalMenus) {
 
 TEST_F(HistoryWindowTest, ThreeSeasonsShowThreePointsOfEachResistanceCurveWhereTheAxesPutThem) {
     selectFungicides(s, 3, 1);
-    window->refreshViewMenu(s);
+    window->refreshViewMenu();
     runSeasons(3);
     HistoryWindow* w = openHistory();
     ASSERT_TRUE(w);
@@ -197,7 +197,7 @@ TEST_F(HistoryWindowTest, ReadoutUnderThePointerAndKeyboardScrolling) {
     EXPECT_EQ(w->readout().front(), "Year 5");
     EXPECT_TRUE(w->readout().contains("Benzimidazole: 2.5000 %"));
     // F1 in the window asks for its topic.
-    EXPECT_EQ(s.helpContext, cmd::SeasonHistory);
+    EXPECT_EQ(doc.helpContext, cmd::SeasonHistory);
 }
 
 TEST_F(HistoryWindowTest, FollowsSeasonEndsNewAndOpen) {
@@ -214,7 +214,7 @@ TEST_F(HistoryWindowTest, FollowsSeasonEndsNewAndOpen) {
     runSeasons(1);
     EXPECT_EQ(w->data().years.size(), 2u);
     const std::string saved = path("TWO.SSN");
-    ASSERT_TRUE(storage::SaveSeason(s, saved));
+    ASSERT_TRUE(storage::SaveSeason(doc, saved));
     command(cmd::New);
     EXPECT_FALSE(hasFinishedSeason(w->data()));
     EXPECT_EQ(canvasImage(*w), empty);
@@ -246,7 +246,7 @@ TEST_F(HistoryWindowTest, CsvAndFiguresAreTheCoreTableAndTheWindowsImage) {
 
     // The headless export of the same file at the window's size is the same picture.
     const std::string saved = path("THREE.SSN");
-    ASSERT_TRUE(storage::SaveSeason(s, saved));
+    ASSERT_TRUE(storage::SaveSeason(doc, saved));
     StartOptions o;
     o.file = QString::fromStdString(saved);
     o.exportHistory = QString::fromStdString(path("headless.png"));
@@ -263,11 +263,11 @@ TEST_F(HistoryWindowTest, HeadlessExportRefusesWhatHasNoHistory) {
         std::ofstream notes(path("notes.txt"));
         notes << "not a season";
     }
-    Scenario fresh;
-    resetToBuiltInDefaults(fresh);
-    ASSERT_TRUE(storage::SaveSeason(fresh, path("FRESH.SSN")));
+    Document freshDoc(builtInScenario());
+    Scenario& fresh = freshDoc.scenario;
+    ASSERT_TRUE(storage::SaveSeason(freshDoc, path("FRESH.SSN")));
     runSeasons(1);
-    ASSERT_TRUE(storage::SaveSeason(s, path("ONE.SSN")));
+    ASSERT_TRUE(storage::SaveSeason(doc, path("ONE.SSN")));
     const struct {
         const char* file;
         const char* out;

@@ -46,7 +46,7 @@ protected:
         if (!points.empty()) {
             freeProfile(s);
             for (const auto& [day, level] : points)
-                EXPECT_TRUE(createAnchor(s, static_cast<std::int16_t>(day), level, s.anchors.end()));
+                EXPECT_TRUE(createAnchor(s, static_cast<std::int16_t>(day), level, s.anchors.end(), ui(doc)));
         }
         command(cmd::Susceptibility);
         ProfileWindow* w = window->profileWindow();
@@ -336,7 +336,7 @@ TEST_F(Profile, TheMainWindowsScrollKeysAndHelpKeyActOnIt) {
     w.activateWindow();
     QApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), &w);
-    EXPECT_EQ(s.helpContext, cmd::Susceptibility);
+    EXPECT_EQ(doc.helpContext, cmd::Susceptibility);
     const int chartWeek = window->chart()->scrollWeek();
     QTest::keyClick(&w, Qt::Key_Right);
     QApplication::processEvents();
@@ -356,7 +356,7 @@ TEST_F(Profile, TheMainWindowsScrollKeysAndHelpKeyActOnIt) {
 
     window->activateWindow();
     QApplication::processEvents();
-    EXPECT_EQ(s.helpContext, s.baseHelpContext);
+    EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
 }
 
 TEST_F(Profile, AProfileTooShortForTheSeasonIsMendedInTheWindowBeforeTheSeasonRuns) {

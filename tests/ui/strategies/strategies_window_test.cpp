@@ -61,7 +61,7 @@ class StrategiesTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        strategies = std::make_unique<StrategiesWindow>(s, prompts, *window);
+        strategies = std::make_unique<StrategiesWindow>(doc, prompts, *window);
         strategies->resize(1100, 620);
         strategies->show();
         QApplication::processEvents();
@@ -364,8 +364,8 @@ TEST_F(StrategiesTest, CommandLineIsOfferedForASavedScenarioAndGivesTheSameCsv) 
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith("Save the scenario first"));
 
-    ASSERT_TRUE(storage::SaveSeason(s, path("START.SSN")));
-    s.resolvedPath = s.documentPath = path("START.SSN");
+    ASSERT_TRUE(storage::SaveSeason(doc, path("START.SSN")));
+    doc.resolvedPath = doc.documentPath = path("START.SSN");
     s.scenarioModified = 0;
     prompts.messages.clear();
     const bool started = setUp([&](StrategySetupDialog& d) {
