@@ -13,6 +13,8 @@
 #include <string>
 
 #include "model/checks.h"
+#include "model/lists.h"
+#include "model/schedule_edit.h"
 #include "storage/season_file.h"
 #include "support/test_support.h"
 
@@ -155,6 +157,12 @@ TEST_F(ParameterTable, TitlesFollowOneRule) {
         {"resistancePercent2", "Resistance to Fungicide 2"},
     };
     for (const auto& c : cases) EXPECT_EQ(parameterTitle(s, *parameterByName(c.name)), c.title);
+    // The dose messages name a fungicide by the same rule.
+    EXPECT_EQ(checkApplicationRows(s, {{{2, true, -1.0}, {}}}), "The dose of Fungicide 2 must lie between 0 and 1e6.");
+    ScheduleTables tables = scheduleTables(s);
+    tables[1][0] = {10, 2e6};
+    EXPECT_EQ(checkScheduleTables(s, tables).message,
+              "The dose in row 1 of the Fungicide 2 schedule must lie between 0 and 1e6.");
 }
 
 // The first refusal is the one the user sees: the table's order decides it.
