@@ -439,7 +439,7 @@ std::string checkSweep(const Scenario& base, const Settings& o) {
         return "more than " + std::to_string(kMaxCombinations) + " combinations";
     const bool running = base.seasonInProgress && !base.seasonFinished;
     for (const auto& v : o.variations) {
-        if (running && (v.name == "seasonLength" || v.name == "select" || v.name == "subpops"))
+        if (running && (findEntry(v.name)->row->flags & kBetweenSeasons))
             return v.name + " cannot be varied while the scenario's season is in progress";
     }
     // Every season length that a combination runs must be covered by the profile.

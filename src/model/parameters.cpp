@@ -93,13 +93,13 @@ constexpr ParameterRow kRows[] = {
     // The length of season dialog (a season of 0 days, as a saved file may
     // hold it, is harmless: it ends at once).
     {"seasonLength", "Length of Season", "", "days", "The days simulated in each season.", K::Whole,
-     {true, 1.0, 999.0, true}, kSwept, 160, 199, 119, nullptr, SPORAVEL_WHOLE(s.seasonLength)},
+     {true, 1.0, 999.0, true}, kSwept | kBetweenSeasons, 160, 199, 119, nullptr, SPORAVEL_WHOLE(s.seasonLength)},
     // The strategy: the fungicide selection and the tracked subpopulations.
     {"select", "Sprayed Fungicides", "", "", "The two fungicides sprayed, A/B (0 is none).", K::Select,
-     {false, 0.0, 4.0, true}, kSwept, 500, 0, 0},
+     {false, 0.0, 4.0, true}, kSwept | kBetweenSeasons, 500, 0, 0},
     {"subpops", "Subpopulations", "", "",
      "The subpopulations tracked: 4 (the two sprayed fungicides) or 16 (all four).", K::Subpops,
-     {false, 4.0, 16.0, true}, kSwept, 510, 0, 0},
+     {false, 4.0, 16.0, true}, kSwept | kBetweenSeasons, 510, 0, 0},
 
     // The fungicide characteristics dialog.
     {"cost", "Fungicide Cost", "", "per unit of dose", "The price of the fungicide per unit of dose.", K::Real,

@@ -60,6 +60,7 @@ enum ParameterFlag : unsigned {
     kPerFungicide = 1u,    // one value for each of fungicides 1..4 (checkScenario: also "None")
     kSwept = 2u,           // --vary and the strategies window may vary it
     kCheckedAtStart = 4u,  // checkScenario checks it before a season starts
+    kBetweenSeasons = 8u,  // a season in progress keeps it: it changes only between seasons
 };
 
 using RealAccess = double& (*)(Scenario&, int fungicide);

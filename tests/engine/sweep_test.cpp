@@ -94,6 +94,22 @@ TEST(SweepParameters, AreTheTablesSweptRowsInListedOrder) {
     }
 }
 
+TEST(SweepParameters, ASeasonInProgressKeepsItsLengthSelectionAndSubpopulations) {
+    Scenario s = defaults();
+    s.seasonInProgress = 1;  // all checkSweep asks of the season
+    for (const ParameterRef& p : listedParameters(true)) {
+        const std::string current = sweep::currentValue(s, p.name());
+        if (current.empty()) continue;
+        sweep::Settings settings;
+        settings.variations = {variation(p.name(), current)};
+        const std::string refusal = sweep::checkSweep(s, settings);
+        if (p.row->flags & kBetweenSeasons)
+            EXPECT_EQ(refusal, p.name() + " cannot be varied while the scenario's season is in progress");
+        else
+            EXPECT_EQ(refusal, "") << p.name();
+    }
+}
+
 TEST(SweepParameters, EveryParameterTakesItsOwnValueBack) {
     // The window starts a value field from the scenario: that text must parse,
     // and applying it must leave the scenario's value as it was.
