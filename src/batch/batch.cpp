@@ -12,6 +12,7 @@
 #include "model/checks.h"
 #include "model/defaults.h"
 #include "model/document.h"
+#include "model/parameters.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "report/day_records.h"
@@ -32,7 +33,8 @@ const char* const kUsage =
     "usage: sporavel-batch [--years N] [--to-day D] [--select A,B] [--subpops 4|16] [--csv FILE]\n"
     "                      [--history-csv FILE] [--log FILE] [--save FILE] [SCENARIO.SSN]\n"
     "       sporavel-batch --years N --vary NAME=V1,V2,... [--vary NAME=...] [--until F:PCT] [--sweep-csv FILE]\n"
-    "                      [--jobs J] [--shard K/M] [--select A,B] [--subpops 4|16] [SCENARIO.SSN]\n";
+    "                      [--jobs J] [--shard K/M] [--select A,B] [--subpops 4|16] [SCENARIO.SSN]\n"
+    "       sporavel-batch --list-parameters\n";
 
 const char* const kHelp =
     "Runs seasons of a Sporavel scenario without a user interface.\n"
@@ -66,6 +68,11 @@ const char* const kHelp =
     "  --sweep-csv FILE  write the lines to FILE instead of standard output\n"
     "  --jobs J        threads (default: the number of cores); the output does not depend on J\n"
     "  --shard K/M     run only the combinations whose index is K modulo M\n"
+    "\n"
+    "  --list-parameters  print every parameter a user can set, a header line and then one\n"
+    "                  line per name, its fields separated by tabs: name, label (with the\n"
+    "                  built-in fungicide names), unit, accepted range, vary (yes when --vary\n"
+    "                  takes it) and meaning\n"
     "\n"
     "Exit status: 0 success, 2 bad usage, unreadable input or an output that could not be\n"
     "written, 3 epidemic out of control, 4 a season stopped because its numbers left the\n"
@@ -110,6 +117,7 @@ struct Options {
     std::optional<int> subpops;
     std::string csv, historyCsv, log, save, scenario;
     bool help = false;
+    bool listParameters = false;
     // Sweeps.
     std::vector<Variation> variations;
     std::optional<std::pair<int, double>> until;
@@ -146,6 +154,8 @@ std::string parse(int argc, char** argv, Options& o) {
         std::string v;
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+        } else if (arg == "--list-parameters") {
+            o.listParameters = true;
         } else if (arg == "--years") {
             if (!value(v) || !parseInt(v, 1, 30000, o.years)) return "--years needs a whole number from 1 to 30000";
         } else if (arg == "--to-day") {
@@ -303,6 +313,19 @@ std::string seasonLine(const Scenario& s) {
     return line;
 }
 
+// The parameter table for people and scripts: a header line and one line
+// per name, tab-separated.
+std::string parameterList() {
+    const Scenario defaults = builtInScenario();
+    std::string text = "name\tlabel\tunit\trange\tvary\tmeaning\n";
+    for (const ParameterRef& p : listedParameters(false)) {
+        text += p.name() + '\t' + parameterTitle(defaults, p) + '\t' + std::string(p.row->unit) + '\t' +
+                rangeText(p.row->name) + '\t' + (p.row->swept() ? "yes" : "no") + '\t' +
+                std::string(p.row->meaning) + '\n';
+    }
+    return text;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsTerminal,
@@ -316,6 +339,10 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         std::string help = kHelp;
         help.replace(help.find("%NAMES%"), 7, validSweepNames());
         out << kUsage << '\n' << help;
+        return kSuccess;
+    }
+    if (o.listParameters) {
+        out << parameterList();
         return kSuccess;
     }
 

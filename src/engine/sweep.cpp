@@ -16,151 +16,32 @@
 #include "model/defaults.h"
 #include "model/document.h"
 #include "model/lists.h"
+#include "model/parameters.h"
 #include "model/scenario.h"
 
 namespace sporavel::sweep {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The parameter table: constant data, one entry per field (fungicide fields
-// once, for fungicides 1..4).
-
-using RealField = double& (*)(Scenario&, int fungicide);
-using IntegerField = std::int16_t& (*)(Scenario&, int fungicide);
-
-struct Field {
-    std::string_view stem;  // the name; fungicide fields add the fungicide's number
-    Kind kind;
-    bool perFungicide;
-    std::string_view title;  // fungicide fields: @ stands for the fungicide's name
-    std::string_view unit;
-    bool positive;  // the model divides by it
-    double lo;
-    double hi;
-    RealField real;
-    IntegerField integer;
-};
-
-constexpr double kHuge = std::numeric_limits<double>::infinity();
-
-#define SPORAVEL_REAL(expr) [](Scenario& s, int) -> double& { return expr; }
-#define SPORAVEL_FUNGICIDE(member) [](Scenario& s, int n) -> double& { return s.fungicides[n].member; }
-
-constexpr Field kFields[] = {
-    {"initialInoculum", Kind::Real, false, "Initial Inoculum", "spores", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.initialInoculum), nullptr},
-    {"inoculumReleaseDays", Kind::Integer, false, "Days the Initial Inoculum Is Released Over", "days", true, 1, 32767,
-     nullptr, [](Scenario& s, int) -> std::int16_t& { return s.lifeCycle.inoculumReleaseDays; }},
-    {"immigrantSporesPerDay", Kind::Real, false, "Spores Blowing In", "spores per day", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.immigrantSporesPerDay), nullptr},
-    {"infectionEfficiency", Kind::Real, false, "Infection Efficiency", "", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.infectionEfficiency), nullptr},
-    {"latentPeriod", Kind::Real, false, "Latent Period", "days", true, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.latentPeriod), nullptr},
-    {"infectiousPeriod", Kind::Real, false, "Infectious Period", "days", true, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.infectiousPeriod), nullptr},
-    {"sporulationRate", Kind::Real, false, "Sporulation Rate", "spores per lesion per day", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.sporulationRate), nullptr},
-    {"sporeDeposition", Kind::Real, false, "Spore Deposition", "", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.sporeDeposition), nullptr},
-    {"lesionLimit", Kind::Real, false, "Lesion Limit", "lesions", true, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.lesionLimit), nullptr},
-    {"overwinteringFactor", Kind::Real, false, "Overwintering Factor", "spores per lesion", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.lifeCycle.overwinteringFactor), nullptr},
-    {"maximumCropLoss", Kind::Real, false, "Maximum Crop Loss", "per day", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.damage.maximumCropLoss), nullptr},
-    {"damageConstant", Kind::Real, false, "Damage Constant", "lesions", true, -kHuge, kHuge,
-     SPORAVEL_REAL(s.damage.damageConstant), nullptr},
-    {"applicationCost", Kind::Real, false, "Application Cost", "per spray day", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.applicationCost), nullptr},
-    {"fixedCosts", Kind::Real, false, "Fixed Costs", "per season", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.fixedCosts), nullptr},
-    {"maximumRevenue", Kind::Real, false, "Maximum Revenue", "per season", false, -kHuge, kHuge,
-     SPORAVEL_REAL(s.maximumRevenue), nullptr},
-    {"seasonLength", Kind::Integer, false, "Length of Season", "days", true, 1, 999, nullptr,
-     [](Scenario& s, int) -> std::int16_t& { return s.seasonLength; }},
-
-    {"cost", Kind::Real, true, "Fungicide Cost of @", "per unit of dose", false, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(cost), nullptr},
-    {"depositFactor", Kind::Real, true, "Dose -> Deposit Factor of @", "", false, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(depositFactor), nullptr},
-    {"weatheringRate", Kind::Real, true, "Weathering Rate of @", "per day", false, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(weatheringRate), nullptr},
-    {"ed50SporeMortality", Kind::Real, true, "ED50 Spore Mortality of @", "", true, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(ed50SporeMortality), nullptr},
-    {"doseResponseSlope", Kind::Real, true, "Dose-Response Slope of @", "", false, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(doseResponseSlope), nullptr},
-    {"ed50LesionDevelopment", Kind::Real, true, "ED50 Inhib. of Les. Devel. of @", "", true, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(ed50LesionDevelopment), nullptr},
-    {"ed50Sporulation", Kind::Real, true, "ED50 Inhib. of Sporulation of @", "", true, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(ed50Sporulation), nullptr},
-    {"mutationRate", Kind::Real, true, "Mutation Rate of @", "%", false, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(mutationRate), nullptr},
-    {"resistanceLevel", Kind::Real, true, "Resistance Level of @", "", true, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(resistanceLevel), nullptr},
-    {"fitnessSporeSurvival", Kind::Real, true, "Spore Survival Fitness of the Biotype Resistant to @", "", false, -kHuge,
-     kHuge, SPORAVEL_FUNGICIDE(fitnessSporeSurvival), nullptr},
-    {"fitnessLesionDevelopment", Kind::Real, true, "Lesion Development Fitness of the Biotype Resistant to @", "", false,
-     -kHuge, kHuge, SPORAVEL_FUNGICIDE(fitnessLesionDevelopment), nullptr},
-    {"fitnessSporulation", Kind::Real, true, "Sporulation Fitness of the Biotype Resistant to @", "", false, -kHuge, kHuge,
-     SPORAVEL_FUNGICIDE(fitnessSporulation), nullptr},
-    {"resistancePercent", Kind::Real, true, "Starting Resistance to @", "%", false, 0.0, 100.0,
-     SPORAVEL_FUNGICIDE(resistancePercent), nullptr},
-
-    {"dose", Kind::Dose, true, "Dose of @", "", true, -kHuge, kHuge, nullptr, nullptr},
-    {"interval", Kind::Interval, true, "Interval Between Sprays of @", "days", true, 1, 999, nullptr, nullptr},
-    {"select", Kind::Select, false, "Sprayed Fungicides", "", false, 0, 4, nullptr, nullptr},
-    {"subpops", Kind::Subpops, false, "Subpopulations", "", false, 4, 16, nullptr, nullptr},
-};
-
-#undef SPORAVEL_REAL
-#undef SPORAVEL_FUNGICIDE
-
-// A field with its fungicide: one row of the parameter list.
-struct Entry {
-    const Field* field = nullptr;
-    int fungicide = 0;
-    std::string name() const {
-        return field->perFungicide ? std::string(field->stem) + std::to_string(fungicide) : std::string(field->stem);
-    }
-};
-
-// The entries in the listed order: the scenario's fields, every fungicide
-// field for fungicides 1..4, dose and interval of each fungicide, select and
-// subpops.
-template <typename F>
-void forEachEntry(F&& f) {
-    std::size_t i = 0;
-    for (; kFields[i].kind == Kind::Real || kFields[i].kind == Kind::Integer; ++i)
-        if (!kFields[i].perFungicide) f(Entry{&kFields[i], 0});
-    for (const Field& field : kFields)
-        if (field.perFungicide && (field.kind == Kind::Real || field.kind == Kind::Integer))
-            for (int n = 1; n <= 4; ++n) f(Entry{&field, n});
-    const Field* dose = nullptr;
-    const Field* interval = nullptr;
-    for (const Field& field : kFields) {
-        if (field.kind == Kind::Dose) dose = &field;
-        if (field.kind == Kind::Interval) interval = &field;
-    }
-    for (int n = 1; n <= 4; ++n) {
-        f(Entry{dose, n});
-        f(Entry{interval, n});
-    }
-    for (const Field& field : kFields)
-        if (field.kind == Kind::Select || field.kind == Kind::Subpops) f(Entry{&field, 0});
-}
+// The parameters are the swept rows of the parameter table
+// (model/parameters.h), per-fungicide rows once for each of fungicides 1..4.
+using Entry = ParameterRef;
 
 std::optional<Entry> findEntry(std::string_view name) {
-    for (const Field& field : kFields) {
-        if (!field.perFungicide) {
-            if (name == field.stem) return Entry{&field, 0};
-        } else if (name.size() == field.stem.size() + 1 && name.substr(0, field.stem.size()) == field.stem &&
-                   name.back() >= '1' && name.back() <= '4') {
-            return Entry{&field, name.back() - '0'};
-        }
-    }
-    return std::nullopt;
+    const auto p = parameterByName(name);
+    if (!p || !p->row->swept()) return std::nullopt;
+    return p;
+}
+
+bool isWhole(const Entry& e) { return e.row->kind == Kind::Whole || e.row->kind == Kind::Interval; }
+
+// The rule a swept value must keep: the row's, and for a dose a value above
+// 0, since a sweep sets every dose of the schedule at once (a dose of 0 would
+// leave the fungicide's spray days without a spray; select leaves it out).
+ValueRule sweptRule(const Entry& e) {
+    ValueRule rule = e.row->rule;
+    if (e.row->kind == Kind::Dose) rule.positive = true;
+    return rule;
 }
 
 std::string shortest(double v) {
@@ -191,70 +72,55 @@ bool parseWhole(std::string_view text, int& v) {
     return !text.empty() && ec == std::errc() && p == end;
 }
 
-std::string fungicideName(const Scenario& s, int n) {
-    // As text (the saved name's code page turned into UTF-8), without its padding.
-    const std::string name = displayName(s.fungicides[n].name);
-    return name.empty() ? "Fungicide " + std::to_string(n) : name;
+std::string wholeRange(const Entry& e) {
+    return "a whole number from " + shortest(e.row->rule.lo) + " to " + shortest(e.row->rule.hi);
 }
 
-// The field name the value checks know a parameter by.
-std::string_view ruleField(const Field& f) { return f.kind == Kind::Dose ? std::string_view("dose") : f.stem; }
-
-std::string bound(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
-
-std::string accepts(const Field& f) {
-    switch (f.kind) {
+std::string accepts(const Entry& e) {
+    switch (e.row->kind) {
         case Kind::Select: return "pairs of sprayed fungicides A/B such as 3/1, A and B from 0 (none) to 4";
         case Kind::Subpops: return "4 or 16";
-        case Kind::Integer:
-        case Kind::Interval: return "a whole number from " + bound(f.lo) + " to " + bound(f.hi);
+        case Kind::Whole:
+        case Kind::Interval: return wholeRange(e);
         case Kind::Real:
-        case Kind::Dose: break;
+        case Kind::Dose:
+        case Kind::ProfilePoint: break;
     }
-    const ValueRule rule = valueRule(ruleField(f));
-    const double lo = std::max(f.lo, rule.lo), hi = std::min(f.hi, rule.hi);
-    const bool bottom = lo > -1e308, top = hi < 1e308;
-    const std::string number = f.kind == Kind::Dose ? "a dose" : "a number";
-    if (f.positive || rule.positive) return number + " above 0" + (top ? ", up to " + bound(hi) : "");
-    if (bottom && top) return number + " from " + bound(lo) + " to " + bound(hi);
-    if (bottom) return number + " of " + bound(lo) + " or more";
-    if (top) return number + " up to " + bound(hi);
+    const ValueRule rule = sweptRule(e);
+    const bool bottom = rule.lo > -1e308, top = rule.hi < 1e308;
+    const std::string number = e.row->kind == Kind::Dose ? "a dose" : "a number";
+    if (rule.positive && !(rule.lo > 0.0)) return number + " above 0" + (top ? ", up to " + boundText(rule.hi) : "");
+    if (bottom && top) return number + " from " + boundText(rule.lo) + " to " + boundText(rule.hi);
+    if (bottom) return number + " of " + boundText(rule.lo) + " or more";
+    if (top) return number + " up to " + boundText(rule.hi);
     return number;
 }
 
 Parameter describe(const Entry& e, const Scenario& s) {
     Parameter p;
     p.name = e.name();
-    p.kind = e.field->kind;
+    p.kind = e.row->kind;
     p.fungicide = e.fungicide;
-    p.title = std::string(e.field->title);
-    if (const auto at = p.title.find('@'); at != std::string::npos)
-        p.title.replace(at, 1, fungicideName(s, e.fungicide));
-    p.unit = std::string(e.field->unit);
+    p.title = parameterTitle(s, e);
+    p.unit = std::string(e.row->unit);
     p.label = p.title + (p.unit.empty() ? "" : ", " + p.unit) + " (" + p.name + ")";
-    p.accepts = accepts(*e.field);
+    p.accepts = accepts(e);
     return p;
 }
 
 // Checks one number for a parameter; `text` is how the user wrote it.
 std::string checkNumber(const Entry& e, const std::string& text, double real, Value& v) {
-    const Field& p = *e.field;
     const std::string name = e.name();
     const std::string bad = "bad value \"" + text + "\" for " + name + ": ";
-    const bool whole = p.kind == Kind::Integer || p.kind == Kind::Interval;
+    const ValueRule rule = sweptRule(e);
+    const bool whole = isWhole(e);
     if (whole) {
-        if (!(real >= p.lo && real <= p.hi) || real != std::floor(real))
-            return bad + "a whole number from " + shortest(p.lo) + " to " + shortest(p.hi);
-    } else {
-        if (p.positive && !(real > 0.0)) return bad + "it must be positive";
-        if (real < p.lo || real > p.hi) return bad + "from " + shortest(p.lo) + " to " + shortest(p.hi);
+        if (!(real >= rule.lo && real <= rule.hi) || real != std::floor(real)) return bad + wholeRange(e);
+    } else if (rule.positive && !(real > 0.0)) {
+        return bad + "it must be positive";
     }
     // The same rule as the dialogs and the season start (mutation rates in 0..100, ...).
-    if (std::string refused = checkValue(ruleField(p), name, real); !refused.empty()) return bad + refused;
+    if (std::string refused = checkValue(e.row->name, name, real); !refused.empty()) return bad + refused;
     v.real = real;
     v.text = whole ? std::to_string(static_cast<int>(real)) : shortest(real);
     return {};
@@ -262,9 +128,8 @@ std::string checkNumber(const Entry& e, const std::string& text, double real, Va
 
 // One single value as written.
 std::string parseOne(const Entry& e, const std::string& text, Value& v) {
-    const Field& p = *e.field;
     const std::string bad = "bad value \"" + text + "\" for " + e.name() + ": ";
-    switch (p.kind) {
+    switch (e.row->kind) {
         case Kind::Select: {
             const auto slash = text.find('/');
             if (slash == std::string::npos || !parseWhole(std::string_view(text).substr(0, slash), v.first) ||
@@ -280,10 +145,10 @@ std::string parseOne(const Entry& e, const std::string& text, Value& v) {
             v.real = v.first;
             v.text = std::to_string(v.first);
             return {};
-        case Kind::Integer:
+        case Kind::Whole:
         case Kind::Interval: {
             int n = 0;
-            if (!parseWhole(text, n)) return bad + "a whole number from " + shortest(p.lo) + " to " + shortest(p.hi);
+            if (!parseWhole(text, n)) return bad + wholeRange(e);
             return checkNumber(e, text, n, v);
         }
         case Kind::Real:
@@ -292,6 +157,7 @@ std::string parseOne(const Entry& e, const std::string& text, Value& v) {
             if (!parseReal(text, real)) return bad + "a finite number";
             return checkNumber(e, text, real, v);
         }
+        case Kind::ProfilePoint: break;
     }
     return bad;
 }
@@ -324,7 +190,7 @@ std::string parseRange(const Entry& e, const std::string& item, const std::vecto
     const bool linear = w.size() == 6 && sameWord(w[3], "in") && (sameWord(w[5], "steps") || sameWord(w[5], "values"));
     const bool doubling = w.size() == 4 && sameWord(w[3], "doubling");
     if (!linear && !doubling) return bad + "write A to B in N steps, or A to B doubling";
-    if (e.field->kind == Kind::Select || e.field->kind == Kind::Subpops)
+    if (e.row->kind == Kind::Select || e.row->kind == Kind::Subpops)
         return bad + "ranges are for numbers; list the values, separated by commas";
     double a = 0.0, b = 0.0;
     if (!parseReal(w[0], a) || !parseReal(w[2], b)) return bad + "A and B must be finite numbers";
@@ -351,8 +217,7 @@ std::string parseRange(const Entry& e, const std::string& item, const std::vecto
     for (double x : numbers) {
         Value v;
         if (std::string problem = checkNumber(e, shortest(x), x, v); !problem.empty()) {
-            if (e.field->kind == Kind::Integer || e.field->kind == Kind::Interval)
-                return bad + "it gives " + shortest(x) + ", but " + name + " needs " + accepts(*e.field);
+            if (isWhole(e)) return bad + "it gives " + shortest(x) + ", but " + name + " needs " + accepts(e);
             return problem;
         }
         out.push_back(std::move(v));
@@ -380,29 +245,6 @@ std::string parseValuesOf(const Entry& e, std::string_view text, std::vector<Val
         start = comma + 1;
     }
     return {};
-}
-
-void setDoses(Scenario& s, int f, double dose) {
-    for (auto& e : s.fungicides[f].schedule)
-        if (e.day != 0) e.dose = dose;
-}
-
-void setInterval(Scenario& s, int f, int interval) {
-    auto& fr = s.fungicides[f];
-    int firstDay = 1;
-    double dose = fr.defaultDose;
-    for (const auto& e : fr.schedule) {
-        if (e.day != 0) {
-            firstDay = e.day;
-            dose = e.dose;
-            break;
-        }
-    }
-    fr.schedule.fill(ScheduleEntry{});
-    int i = 0;
-    for (int day = firstDay; day < s.seasonLength && i < kScheduleEntries; day += interval)
-        fr.schedule[i++] = {static_cast<std::int16_t>(day), dose};
-    normalizeSchedule(s, f);
 }
 
 // The value index of every variation for combination `index`; the first
@@ -510,7 +352,7 @@ std::string quotePath(const std::string& path) {
 
 std::vector<Parameter> parameters(const Scenario& s) {
     std::vector<Parameter> out;
-    forEachEntry([&](const Entry& e) { out.push_back(describe(e, s)); });
+    for (const Entry& e : listedParameters(true)) out.push_back(describe(e, s));
     return out;
 }
 
@@ -522,42 +364,33 @@ std::optional<Parameter> findParameter(std::string_view name, const Scenario& s)
 
 std::string validNames() {
     std::string names, line;
-    forEachEntry([&](const Entry& e) {
+    for (const Entry& e : listedParameters(true)) {
         const std::string name = e.name();
         if (!line.empty() && line.size() + 1 + name.size() > 74) {
             names += "    " + line + "\n";
             line.clear();
         }
         line += (line.empty() ? "" : " ") + name;
-    });
+    }
     return names + "    " + line + "\n";
 }
 
-std::string currentValue(const Scenario& base, std::string_view name) {
+std::string currentValue(const Scenario& s, std::string_view name) {
     const auto e = findEntry(name);
     if (!e) return {};
-    Scenario& s = const_cast<Scenario&>(base);  // the accessors only read here
-    const auto& schedule = base.fungicides[e->fungicide].schedule;
-    switch (e->field->kind) {
-        case Kind::Real: return shortest(e->field->real(s, e->fungicide));
-        case Kind::Integer: return std::to_string(e->field->integer(s, e->fungicide));
-        case Kind::Dose:
-            for (const auto& entry : schedule)
-                if (entry.day != 0) return shortest(entry.dose);
-            return shortest(base.fungicides[e->fungicide].defaultDose);
-        case Kind::Interval: {
-            std::vector<int> days;
-            for (const auto& entry : schedule)
-                if (entry.day != 0) days.push_back(entry.day);
-            std::sort(days.begin(), days.end());
-            if (days.size() < 2 || days[1] <= days[0]) return {};
-            return std::to_string(days[1] - days[0]);
-        }
+    const auto value = parameterValue(s, *e);
+    if (!value) return {};  // an interval the schedule does not show
+    switch (e->row->kind) {
         case Kind::Select:
-            return std::to_string(base.selectedFungicides[0]) + "/" + std::to_string(base.selectedFungicides[1]);
-        case Kind::Subpops: return base.subpopulationMode ? "16" : "4";
+            return std::to_string(s.selectedFungicides[0]) + "/" + std::to_string(s.selectedFungicides[1]);
+        case Kind::Whole:
+        case Kind::Interval:
+        case Kind::Subpops: return std::to_string(static_cast<int>(*value));
+        case Kind::Real:
+        case Kind::Dose:
+        case Kind::ProfilePoint: break;
     }
-    return {};
+    return shortest(*value);
 }
 
 std::string parseValues(std::string_view name, std::string_view text, std::vector<Value>& out) {
@@ -607,7 +440,7 @@ std::string checkSweep(const Scenario& base, const Settings& o) {
         return "more than " + std::to_string(kMaxCombinations) + " combinations";
     const bool running = base.seasonInProgress && !base.seasonFinished;
     for (const auto& v : o.variations) {
-        if (running && (v.name == "seasonLength" || v.name == "select" || v.name == "subpops"))
+        if (running && (findEntry(v.name)->row->flags & kBetweenSeasons))
             return v.name + " cannot be varied while the scenario's season is in progress";
     }
     // Every season length that a combination runs must be covered by the profile.
@@ -644,22 +477,11 @@ void applyCombination(Scenario& s, const std::vector<Variation>& variations, std
     for (int pass = 0; pass < 3; ++pass) {
         for (std::size_t i = 0; i < variations.size(); ++i) {
             const Entry& e = entries[i];
-            const Kind kind = e.field->kind;
-            const Value& v = variations[i].values[at[i]];
+            const Kind kind = e.row->kind;
             const int phase = kind == Kind::Select || kind == Kind::Subpops       ? 0
                               : kind == Kind::Dose || kind == Kind::Interval ? 2
                                                                              : 1;
-            if (phase != pass) continue;
-            switch (kind) {
-                case Kind::Select: selectFungicides(s, v.first, v.second); break;
-                case Kind::Subpops: s.subpopulationMode = v.first == 16 ? 1 : 0; break;
-                case Kind::Real: e.field->real(s, e.fungicide) = v.real; break;
-                case Kind::Integer: e.field->integer(s, e.fungicide) = static_cast<std::int16_t>(v.real); break;
-                case Kind::Dose: setDoses(s, e.fungicide, v.real); break;
-                case Kind::Interval: setInterval(s, e.fungicide, static_cast<int>(v.real)); break;
-            }
-            if ((kind == Kind::Dose || kind == Kind::Interval) && s.seasonInProgress)
-                updateNextSpray(s, e.fungicide);
+            if (phase == pass) setParameterValue(s, e, variations[i].values[at[i]].real);
         }
     }
 }
@@ -703,12 +525,12 @@ std::vector<std::string> columnLabels(const Settings& o, const Scenario& s) {
     }
     labels.push_back("Seasons Run");
     labels.push_back("Out-of-Control Year");
-    labels.push_back(o.until ? "Effective Life of " + fungicideName(s, o.until->fungicide) + " (to " +
+    labels.push_back(o.until ? "Effective Life of " + fungicideShownName(s, o.until->fungicide) + " (to " +
                                    shortest(o.until->percent) + " % resistant), seasons"
                              : std::string("Effective Life, seasons"));
     labels.push_back("Total Profit");
     labels.push_back("Mean Crop Loss, %");
-    for (int f = 1; f <= 4; ++f) labels.push_back("Final Resistance to " + fungicideName(s, f) + ", %");
+    for (int f = 1; f <= 4; ++f) labels.push_back("Final Resistance to " + fungicideShownName(s, f) + ", %");
     labels.push_back("Final Lesions");
     return labels;
 }

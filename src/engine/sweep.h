@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/parameters.h"
+
 namespace sporavel {
 struct Scenario;
 }
@@ -45,20 +47,17 @@ struct Scenario;
 namespace sporavel::sweep {
 
 // ---------------------------------------------------------------------------
-// The parameters a sweep may vary.
+// The parameters a sweep may vary: the swept rows of the parameter table.
 
-enum class Kind {
-    Real,      // a real field of the scenario, life cycle, damage or a fungicide
-    Integer,   // a whole-number field (inoculumReleaseDays, seasonLength)
-    Dose,      // every scheduled dose of one fungicide
-    Interval,  // the fungicide applied every V days from its first scheduled day
-    Select,    // the pair of sprayed fungicides, A/B
-    Subpops,   // 4 or 16 tracked subpopulations
-};
+// What a parameter is (model/parameters.h): Real or Whole, a fungicide's
+// Dose (every scheduled dose) or Interval (applied every V days from its
+// first scheduled day), Select (the pair of sprayed fungicides, A/B) or
+// Subpops (4 or 16 tracked subpopulations).
+using Kind = ParameterKind;
 
 struct Parameter {
     std::string name;     // as --vary writes it: "latentPeriod", "cost3", "dose3", "select"
-    std::string title;    // readable: "Latent Period", "Dose of Benzimidazole"
+    std::string title;    // readable (parameterTitle): "Latent Period", "Dose of Benzimidazole"
     std::string unit;     // "days", "%", "per spray day", ...; empty for plain numbers
     std::string label;    // for a window: "Latent Period, days (latentPeriod)", "Dose of Benzimidazole (dose3)"
     std::string accepts;  // what a value may be: "a whole number from 1 to 999", "4 or 16", ...

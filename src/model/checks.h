@@ -6,37 +6,25 @@
 #include <string>
 #include <string_view>
 
+#include "model/parameters.h"
+
 namespace sporavel {
 
 struct Scenario;
 
-// The range a parameter must lie in. Every range keeps the arithmetic of a
-// season finite for the value on its own: no negative rate or count that
-// would make a population grow without end, no survival above 1, no dose,
-// count or amount of money so large that the season's sums overflow.
-struct ValueRule {
-    bool positive = false;  // the model divides by it: it must be above 0
-    double lo = -1e308;     // the closed range it must lie in
-    double hi = 1e308;
-};
-
-// The rule of a parameter by its field name: the fungicide fields
-// (cost, depositFactor, weatheringRate, ed50SporeMortality, doseResponseSlope,
-// ed50LesionDevelopment, ed50Sporulation, mutationRate, resistanceLevel,
-// fitnessSporeSurvival, fitnessLesionDevelopment, fitnessSporulation,
-// defaultDose, resistancePercent), "dose" (a scheduled or applied dose), the
-// life cycle fields (infectionEfficiency, latentPeriod, infectiousPeriod,
-// sporulationRate, sporeDeposition, lesionLimit, overwinteringFactor,
-// sporesSurvival, latentLesionsSurvival, sporulatingLesionsSurvival), the
-// inoculum (initialInoculum, inoculumReleaseDays, immigrantSporesPerDay),
-// maximumCropLoss, damageConstant, "susceptibility" (a profile point, in
-// percent), applicationCost, fixedCosts, maximumRevenue and seasonLength.
-// Fields without a rule only have to be finite.
+// The rule of a parameter by its field name (the name of its row in the
+// parameter table, model/parameters.h: "latentPeriod", "cost", "dose",
+// "susceptibility", ...). Fields without a rule only have to be finite.
 ValueRule valueRule(std::string_view field);
 
+// A bound as people write it: 100, 0.1, 1e6, 1e15.
+std::string boundText(double v);
+
 // The accepted range of a field as the messages and the help pages say it:
-// "0 to 1", "above 0", "0.1 to 1e6", "above 0, up to 1e15", "0 or more".
+// "0 to 1", "above 0", "0.1 to 1e6", "above 0, up to 1e15", "0 or more";
+// for the sprayed fungicides "A/B, each 0 to 4", for the subpopulations "4 or 16".
 std::string rangeText(std::string_view field);
+std::string rangeText(const ValueRule& rule);
 
 // Empty when `value` is acceptable for `field`; else a message naming the
 // field by `label` (the dialog's label, or the field name) and its range.
@@ -46,7 +34,9 @@ std::string checkValue(std::string_view field, std::string_view label, double va
 // empty when there is none. Run/Continue and the batch runner call it before
 // a season starts. Every parameter, every fungicide record (also "None",
 // which is sprayed and tracked when selected), every scheduled dose and every
-// profile point is checked. (A season of 0 days is harmless: it ends at once.)
+// profile point is checked, in the parameter table's order: the scenario's
+// values, then each fungicide's (with the rows of its schedule), then the
+// profile's points. (A season of 0 days is harmless: it ends at once.)
 std::string checkScenario(const Scenario& s);
 
 }  // namespace sporavel

@@ -4,37 +4,26 @@
 
 #include "model/checks.h"
 #include "model/codepage.h"
+#include "model/parameters.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
 
 namespace sporavel {
 
 const std::array<CharacteristicsValue, 12> kCharacteristicsValues = {{
-    {"cost", "Fungicide Cost", &FungicideCharacteristics::cost},
-    {"depositFactor", "Dose -> Deposit Factor", &FungicideCharacteristics::depositFactor},
-    {"weatheringRate", "Weathering Rate", &FungicideCharacteristics::weatheringRate},
-    {"ed50SporeMortality", "ED50 Spore Mortality", &FungicideCharacteristics::ed50SporeMortality},
-    {"doseResponseSlope", "Dose-Response Slope", &FungicideCharacteristics::doseResponseSlope},
-    {"ed50LesionDevelopment", "ED50 Inhib. of Les. Devel.", &FungicideCharacteristics::ed50LesionDevelopment},
-    {"ed50Sporulation", "ED50 Inhib. of Sporulation", &FungicideCharacteristics::ed50Sporulation},
-    {"mutationRate", "Mutation Rate", &FungicideCharacteristics::mutationRate},
-    {"resistanceLevel", "Resistance Level", &FungicideCharacteristics::resistanceLevel},
-    {"fitnessSporeSurvival", "Spore Survival", &FungicideCharacteristics::fitnessSporeSurvival},
-    {"fitnessLesionDevelopment", "Lesion Development", &FungicideCharacteristics::fitnessLesionDevelopment},
-    {"fitnessSporulation", "Sporulation", &FungicideCharacteristics::fitnessSporulation},
+    {"cost", &FungicideCharacteristics::cost},
+    {"depositFactor", &FungicideCharacteristics::depositFactor},
+    {"weatheringRate", &FungicideCharacteristics::weatheringRate},
+    {"ed50SporeMortality", &FungicideCharacteristics::ed50SporeMortality},
+    {"doseResponseSlope", &FungicideCharacteristics::doseResponseSlope},
+    {"ed50LesionDevelopment", &FungicideCharacteristics::ed50LesionDevelopment},
+    {"ed50Sporulation", &FungicideCharacteristics::ed50Sporulation},
+    {"mutationRate", &FungicideCharacteristics::mutationRate},
+    {"resistanceLevel", &FungicideCharacteristics::resistanceLevel},
+    {"fitnessSporeSurvival", &FungicideCharacteristics::fitnessSporeSurvival},
+    {"fitnessLesionDevelopment", &FungicideCharacteristics::fitnessLesionDevelopment},
+    {"fitnessSporulation", &FungicideCharacteristics::fitnessSporulation},
 }};
-
-namespace {
-
-// Fungicide f as messages name it: its name without the blanks the dialog
-// pads it with, or its number when the name is blank.
-std::string shownName(const std::string& name, int f) {
-    const auto end = name.find_last_not_of(' ');
-    if (end == std::string::npos) return "fungicide " + std::to_string(f);
-    return name.substr(0, end + 1);
-}
-
-}  // namespace
 
 std::string cutName(const std::string& name) {
     // Count characters, not bytes: a saved file keeps one byte for each.
@@ -89,9 +78,9 @@ StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy, 
                                  "letters of Western European languages.";
             return {f, "name", std::move(message)};
         }
-        const std::string of = " of " + shownName(name, f);
+        const std::string shown = fungicideShownName(name, f);
         for (const CharacteristicsValue& v : kCharacteristicsValues) {
-            std::string message = checkValue(v.field, v.label + of, c.*v.member);
+            std::string message = checkValue(v.field, parameterTitle(*parameterRow(v.field), shown), c.*v.member);
             if (!message.empty()) return {f, v.field, std::move(message)};
         }
     }
@@ -117,9 +106,9 @@ StoreRefusal storeCharacteristics(Scenario& s, const CharacteristicsCopy& copy, 
 }
 
 StoreRefusal storeResistance(Scenario& s, const ResistanceCopy& percent) {
+    const ParameterRow& row = *parameterRow("resistancePercent");
     for (int f = 1; f <= kRealFungicides; ++f) {
-        const std::string label = "Resistance to " + shownName(displayName(s.fungicides[f].name), f);
-        std::string message = checkValue("resistancePercent", label, percent[f - 1]);
+        std::string message = checkValue(row.name, parameterTitle(row, fungicideShownName(s, f)), percent[f - 1]);
         if (!message.empty()) return {f, "resistancePercent", std::move(message)};
     }
     for (int f = 1; f <= kRealFungicides; ++f) s.fungicides[f].resistancePercent = percent[f - 1];

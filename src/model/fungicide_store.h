@@ -32,11 +32,10 @@ struct FungicideCharacteristics {
     double fitnessSporulation = 0.0;
 };
 
-// One of the twelve values: the model's field name (for the value checks),
-// the label the dialog shows it with, and where it lives in the copy.
+// One of the twelve values: its row of the parameter table (model/parameters.h:
+// the field name, the label, the rule) and where it lives in the copy.
 struct CharacteristicsValue {
     const char* field;
-    const char* label;
     double FungicideCharacteristics::*member;
 };
 

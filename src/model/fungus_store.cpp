@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "model/checks.h"
+#include "model/parameters.h"
 #include "model/scenario.h"
 
 namespace sporavel {
@@ -11,16 +12,16 @@ const char* const kNotLegalValue = " You have entered a string which cannot be c
 
 namespace {
 
+// A value and the row of the parameter table that names it and gives its rule.
 struct Checked {
     std::string_view field;
-    std::string_view label;
     double value;
 };
 
 template <std::size_t N>
 FungusRefusal firstRefusal(const Checked (&values)[N]) {
     for (const Checked& c : values) {
-        std::string message = checkValue(c.field, c.label, c.value);
+        std::string message = checkValue(c.field, parameterTitle(*parameterRow(c.field)), c.value);
         if (!message.empty()) return {std::move(message), std::string(c.field)};
     }
     return {};
@@ -44,16 +45,16 @@ LifeCycleValues lifeCycleValues(const Scenario& s) {
 
 FungusRefusal storeLifeCycle(Scenario& s, const LifeCycleValues& v) {
     const Checked values[] = {
-        {"infectionEfficiency", "Infection Efficiency", v.infectionEfficiency},
-        {"latentPeriod", "Latent Period", v.latentPeriod},
-        {"infectiousPeriod", "Infectious Period", v.infectiousPeriod},
-        {"sporulationRate", "Sporulation Rate", v.sporulationRate},
-        {"sporeDeposition", "Spore Deposition", v.sporeDeposition},
-        {"lesionLimit", "Lesion Limit", v.lesionLimit},
-        {"overwinteringFactor", "Overwintering Factor", v.overwinteringFactor},
-        {"sporesSurvival", "Daily Survival Rate of Spores", v.sporesSurvival},
-        {"latentLesionsSurvival", "Daily Survival Rate of Latent Lesions", v.latentLesionsSurvival},
-        {"sporulatingLesionsSurvival", "Daily Survival Rate of Sporulating Lesions", v.sporulatingLesionsSurvival},
+        {"infectionEfficiency", v.infectionEfficiency},
+        {"latentPeriod", v.latentPeriod},
+        {"infectiousPeriod", v.infectiousPeriod},
+        {"sporulationRate", v.sporulationRate},
+        {"sporeDeposition", v.sporeDeposition},
+        {"lesionLimit", v.lesionLimit},
+        {"overwinteringFactor", v.overwinteringFactor},
+        {"sporesSurvival", v.sporesSurvival},
+        {"latentLesionsSurvival", v.latentLesionsSurvival},
+        {"sporulatingLesionsSurvival", v.sporulatingLesionsSurvival},
     };
     if (FungusRefusal refusal = firstRefusal(values)) return refusal;
     auto& lc = s.lifeCycle;
@@ -78,10 +79,9 @@ InoculumValues inoculumValues(const Scenario& s) {
 FungusRefusal storeInoculum(Scenario& s, const InoculumValues& v) {
     if (v.initialInoculum == 0.0 || v.releaseDays == 0) return {kNotLegalValue, {}, true};
     const Checked values[] = {
-        {"initialInoculum", "This season's initial inoculum", v.initialInoculum},
-        {"inoculumReleaseDays", "The number of days the initial inoculum is released over",
-         static_cast<double>(v.releaseDays)},
-        {"immigrantSporesPerDay", "The spores that blow in per day", v.immigrantSporesPerDay},
+        {"initialInoculum", v.initialInoculum},
+        {"inoculumReleaseDays", static_cast<double>(v.releaseDays)},
+        {"immigrantSporesPerDay", v.immigrantSporesPerDay},
     };
     if (FungusRefusal refusal = firstRefusal(values)) return refusal;
     auto& lc = s.lifeCycle;

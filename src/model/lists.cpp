@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/checks.h"
+#include "model/parameters.h"
 #include "model/user_interface.h"
 
 namespace sporavel {
@@ -224,7 +225,7 @@ void updateNextSpray(Scenario& s, int f) {
 bool addApplication(Scenario& s, int f, std::int16_t day, double dose, UserInterface& tell) {
     if (f == 0 || day == 0 || dose == 0.0) return false;
     auto& fr = s.fungicides[f];
-    if (const std::string refused = checkValue("dose", "The dose of " + displayName(fr.name), dose); !refused.empty()) {
+    if (const std::string refused = checkValue("dose", "The dose of " + fungicideShownName(s, f), dose); !refused.empty()) {
         tell.message(refused, kCaption, MessageIcon::Stop);
         return false;
     }
@@ -329,7 +330,7 @@ std::string checkApplicationRows(const Scenario& s, const std::array<Application
     for (const ApplicationRow& row : rows) {
         if (row.fungicide <= 0 || row.fungicide >= kFungicideRecords || !row.checked) continue;
         std::string refused =
-            checkValue("dose", "The dose of " + displayName(s.fungicides[row.fungicide].name), row.dose);
+            checkValue("dose", "The dose of " + fungicideShownName(s, row.fungicide), row.dose);
         if (!refused.empty()) return refused;
     }
     return {};

@@ -1,6 +1,7 @@
 #include "model/schedule_edit.h"
 
 #include "model/checks.h"
+#include "model/parameters.h"
 #include "model/lists.h"
 #include "model/scenario.h"
 
@@ -37,7 +38,7 @@ ScheduleTables scheduleTables(const Scenario& s) {
 ScheduleFault checkScheduleTables(const Scenario& s, const ScheduleTables& tables) {
     for (int f = 1; f <= kRealFungicides; ++f) {
         const ScheduleTable& t = tables[f - 1];
-        const std::string of = " of the " + displayName(s.fungicides[f].name) + " schedule";
+        const std::string of = " of the " + fungicideShownName(s, f) + " schedule";
         for (int r = 0; r < kScheduleEntries; ++r) {
             const ScheduleRow& row = t[r];
             std::string message = checkValue("dose", "The dose in " + rowName(r) + of, row.dose);

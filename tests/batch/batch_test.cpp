@@ -3,7 +3,9 @@
 
 #include "batch_fixture.h"
 #include "engine/season.h"
+#include "model/checks.h"
 #include "model/defaults.h"
+#include "model/parameters.h"
 #include "model/scenario.h"
 #include "storage/season_file.h"
 
@@ -41,6 +43,36 @@ TEST(BatchArguments, HelpPrintsTheInterface) {
     EXPECT_NE(r.out.find("sporavel-batch [--years N] [--to-day D] [--select A,B] [--subpops 4|16] [--csv FILE]"),
               std::string::npos);
     EXPECT_NE(r.out.find("interval1"), std::string::npos);
+}
+
+// The parameter table for scripts: a header, then one line of six
+// tab-separated fields per name, in the listed order; every --vary name of
+// --help among them, marked as one --vary takes.
+TEST(BatchArguments, ListParametersPrintsOneLinePerName) {
+    const BatchResult r = runBatch({"--list-parameters"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const auto out = lines(r.out);
+    const auto names = listedParameters(false);
+    ASSERT_EQ(out.size(), names.size() + 1);
+    EXPECT_EQ(out[0], "name\tlabel\tunit\trange\tvary\tmeaning");
+    const std::string help = runBatch({"--help"}).out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = out[i + 1].find('\t', start)) != std::string::npos; start = tab + 1)
+            fields.push_back(out[i + 1].substr(start, tab - start));
+        fields.push_back(out[i + 1].substr(start));
+        ASSERT_EQ(fields.size(), 6u) << out[i + 1];
+        EXPECT_EQ(fields[0], names[i].name());
+        EXPECT_EQ(fields[3], rangeText(names[i].row->name));
+        EXPECT_EQ(fields[4], names[i].row->swept() ? "yes" : "no");
+        const bool listed = help.find(" " + fields[0] + " ") != std::string::npos ||
+                            help.find(" " + fields[0] + "\n") != std::string::npos;
+        EXPECT_EQ(listed, fields[4] == "yes") << fields[0];
+    }
+    EXPECT_NE(r.out.find("\ncost3\tFungicide Cost of Benzimidazole\tper unit of dose\t0 to 1e12\tyes\t"),
+              std::string::npos);
 }
 
 TEST_F(Batch, DefaultSeasonIsAVisibleEpidemic) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "model/defaults.h"
+#include "model/parameters.h"
 #include "model/records.h"
 #include "model/scenario.h"
 
@@ -63,13 +64,49 @@ TEST(SweepParameters, LabelsNameTheScenarioFungicidesAndUnits) {
     EXPECT_EQ(sweep::findParameter("dose3", s)->label, "Dose of Benzimidazole (dose3)");
     EXPECT_EQ(sweep::findParameter("latentPeriod", s)->label, "Latent Period, days (latentPeriod)");
     EXPECT_EQ(sweep::findParameter("resistancePercent1", s)->label,
-              "Starting Resistance to Dithiocarbamate, % (resistancePercent1)");
+              "Resistance to Dithiocarbamate, % (resistancePercent1)");
     EXPECT_EQ(sweep::findParameter("interval3", s)->label, "Interval Between Sprays of Benzimidazole, days (interval3)");
     setName(s.fungicides[3].name, "Strobilurin");
     EXPECT_EQ(sweep::findParameter("dose3", s)->label, "Dose of Strobilurin (dose3)");
     EXPECT_FALSE(sweep::findParameter("dose5", s));
     EXPECT_FALSE(sweep::findParameter("Dose3", s));
     EXPECT_FALSE(sweep::findParameter("cost", s));
+}
+
+TEST(SweepParameters, AreTheTablesSweptRowsInListedOrder) {
+    Scenario s = defaults();
+    const auto all = sweep::parameters(s);
+    const auto rows = listedParameters(true);
+    ASSERT_EQ(all.size(), rows.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].name, rows[i].name());
+        EXPECT_EQ(all[i].title, parameterTitle(s, rows[i]));
+        EXPECT_EQ(all[i].kind, rows[i].row->kind);
+        EXPECT_EQ(sweep::findParameter(rows[i].name(), s)->name, rows[i].name());
+    }
+    // What the table keeps out of sweeps is no --vary name.
+    for (const ParameterRef& p : listedParameters(false)) {
+        if (p.row->swept()) continue;
+        EXPECT_FALSE(sweep::findParameter(p.name(), s)) << p.name();
+        sweep::Variation v;
+        EXPECT_NE(sweep::parseVariation(p.name() + "=1", v).find("unknown name"), std::string::npos) << p.name();
+    }
+}
+
+TEST(SweepParameters, ASeasonInProgressKeepsItsLengthSelectionAndSubpopulations) {
+    Scenario s = defaults();
+    s.seasonInProgress = 1;  // all checkSweep asks of the season
+    for (const ParameterRef& p : listedParameters(true)) {
+        const std::string current = sweep::currentValue(s, p.name());
+        if (current.empty()) continue;
+        sweep::Settings settings;
+        settings.variations = {variation(p.name(), current)};
+        const std::string refusal = sweep::checkSweep(s, settings);
+        if (p.row->flags & kBetweenSeasons)
+            EXPECT_EQ(refusal, p.name() + " cannot be varied while the scenario's season is in progress");
+        else
+            EXPECT_EQ(refusal, "") << p.name();
+    }
 }
 
 TEST(SweepParameters, EveryParameterTakesItsOwnValueBack) {

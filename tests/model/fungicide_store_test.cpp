@@ -148,7 +148,7 @@ TEST_F(FungicideStore, TheFirstRefusalIsReportedNamedAsTyped) {
     copy[1].name = "   ";
     member(copy, 2, "resistanceLevel") = -5;
     refusal = storeCharacteristics(s, copy, ui(doc));
-    EXPECT_EQ(refusal.message, "Resistance Level of fungicide 2 must be greater than 0.");
+    EXPECT_EQ(refusal.message, "Resistance Level of Fungicide 2 must be greater than 0.");
 }
 
 TEST_F(FungicideStore, ResistancePercentagesLieIn0To100) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/checks.h"
+#include "model/parameters.h"
 #include "model/numbers.h"
 #include "model/scenario.h"
 #include "ui/dialogs/select_control.h"
@@ -230,8 +231,9 @@ void LayoutDialog::showMessage(const QString& text, const QString& caption) {
     m_ctx.prompts.message(this, text, caption, MessageIcon::None);
 }
 
-bool LayoutDialog::check(std::string_view field, const QString& label, double value, int id) {
-    const std::string message = checkValue(field, label.trimmed().toStdString(), value);
+bool LayoutDialog::check(std::string_view field, double value, int id) {
+    const ParameterRow* row = parameterRow(field);
+    const std::string message = checkValue(field, row ? parameterTitle(*row) : std::string(field), value);
     if (message.empty()) return true;
     m_ctx.prompts.message(this, QString::fromStdString(message), "Sporavel", MessageIcon::Stop);
     focusField(id);

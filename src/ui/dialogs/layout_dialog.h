@@ -97,9 +97,10 @@ public:
     double readReal(int id, double stored) const;
     int readWholeNumber(int id) const;
 
-    // The value check of the model's field `field`: shows the message (owned
-    // by this dialog), puts the focus on the field and returns false.
-    bool check(std::string_view field, const QString& label, double value, int id);
+    // The value check of the model's field `field` (a row of the parameter
+    // table, which names it): shows the message (owned by this dialog), puts
+    // the focus on the field and returns false.
+    bool check(std::string_view field, double value, int id);
     void showMessage(const QString& text, const QString& caption = "Sporavel");
 
     // Puts the focus on control `id`; a field's whole text is selected, so

@@ -36,8 +36,8 @@ protected:
         auto& d = m_ctx.s.damage;
         const double constant = readReal(197, d.damageConstant);
         const double loss = readReal(198, d.maximumCropLoss);
-        if (!check("damageConstant", "Damage Constant", constant, 197) ||
-            !check("maximumCropLoss", "Maximum Crop Loss", loss, 198))
+        if (!check("damageConstant", constant, 197) ||
+            !check("maximumCropLoss", loss, 198))
             return false;
         d.damageConstant = constant;
         d.maximumCropLoss = loss;
@@ -72,9 +72,9 @@ protected:
         const double application = readReal(204, s.applicationCost);
         const double fixed = readReal(205, s.fixedCosts);
         const double revenue = readReal(206, s.maximumRevenue);
-        if (!check("applicationCost", "Application Cost", application, 204) ||
-            !check("fixedCosts", "Fixed Costs", fixed, 205) ||
-            !check("maximumRevenue", "Maximum Revenue", revenue, 206))
+        if (!check("applicationCost", application, 204) ||
+            !check("fixedCosts", fixed, 205) ||
+            !check("maximumRevenue", revenue, 206))
             return false;
         s.applicationCost = application;
         s.fixedCosts = fixed;
@@ -103,7 +103,7 @@ protected:
     bool store() override {
         // Read as a real and truncated toward zero: 90.7 is 90 days.
         const double days = std::trunc(readReal(199, m_ctx.s.seasonLength));
-        if (!check("seasonLength", "Length of Season", days, 199)) return false;
+        if (!check("seasonLength", days, 199)) return false;
         m_ctx.s.seasonLength = static_cast<std::int16_t>(days);
         return true;
     }

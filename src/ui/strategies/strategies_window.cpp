@@ -29,6 +29,7 @@
 #include <mutex>
 
 #include "model/lists.h"
+#include "model/parameters.h"
 #include "model/records.h"
 #include "model/scenario.h"
 #include "model/user_interface.h"
@@ -44,10 +45,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 const QString kCaption = QStringLiteral(" Sporavel ");
 
-QString fungicideName(const Scenario& s, int n) {
-    QString name = qs(displayName(s.fungicides[n].name)).trimmed();
-    return name.isEmpty() ? QString("Fungicide %1").arg(n) : name;
-}
+QString fungicideName(const Scenario& s, int n) { return qs(fungicideShownName(s, n)); }
 
 QString duration(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("-");
