@@ -512,8 +512,7 @@ bool cancelled(const Control& c) { return c.cancel && c.cancel->load(std::memory
 // oldest row not yet taken out waits for it.
 class WorkerPool {
 public:
-    WorkerPool(const Scenario& base, const Settings& o, const Control& control, std::uint64_t total,
-               Counters& counters)
+    WorkerPool(const Scenario& base, const Settings& o, const Control& control, std::uint64_t total, Counters& counters)
         : base_(base),
           o_(o),
           control_(control),
