@@ -235,13 +235,15 @@ struct Summary {
 constexpr std::uint64_t kMaxHeldRows = 4096;
 
 // Runs the sweep, checking it first (Summary::error). The workers start once
-// and take one combination after another. The row of a finished combination
-// goes to `sink` on the calling thread, in index order, as soon as every
-// earlier combination has finished (at most kMaxHeldRows rows are held at
-// once); the sink can show rows while the sweep runs. A false answer stops
-// the sweep: no combination starts and the running ones stop before their
-// next season. Rethrows on the calling thread what a worker threw
-// (std::bad_alloc), once the other workers have stopped.
+// and take one combination after another (with one job the combinations run
+// on the calling thread). The row of a finished combination goes to `sink`
+// on the calling thread, in index order, as soon as every earlier
+// combination has finished (at most kMaxHeldRows rows are held at once), so
+// the sink can show rows while the sweep runs; it may run while a worker is
+// in a progress call. A false answer stops the sweep: no combination starts
+// and the running ones stop before their next season. Rethrows on the
+// calling thread what a worker threw (std::bad_alloc), once the other
+// workers have stopped.
 Summary run(const Scenario& base, const Settings& settings, const Control& control,
             const std::function<bool(Row&&)>& sink);
 
