@@ -382,10 +382,16 @@ inline void moveSubpopulations(Scenario& s, const DaySteps& day, double room) {
     const double infection = day.infection, latentPeriod = day.latentPeriod, infectiousPeriod = day.infectiousPeriod,
                  sporulationRate = day.sporulationRate, deposition = day.deposition, sporeDaily = day.sporeDaily,
                  latentDaily = day.latentDaily, sporulatingDaily = day.sporulatingDaily;
-    const int topBit = day.topBit;
+    const int topBit = day.topBit, count = day.count;
+    const bool releasing = day.releasing;
+    const double immigrants = day.immigrants;
+    const double* const inoculum = day.inoculum;
+    const double* const sporeFitness = day.sporeFitness;
+    const double* const lesionDevelopment = day.lesionDevelopment;
+    const double* const sporulation = day.sporulation;
     double sporesTotal = 0.0, latentTotal = 0.0, sporulatingTotal = 0.0;
     double removed = lc.removedLesions;
-    for (int k = 0; k < day.count; ++k) {
+    for (int k = 0; k < count; ++k) {
         SubpopulationRow& A = lc.spores.rows[k];
         SubpopulationRow& B = lc.latentLesions.rows[k];
         SubpopulationRow& C = lc.sporulatingLesions.rows[k];
@@ -398,12 +404,12 @@ inline void moveSubpopulations(Scenario& s, const DaySteps& day, double room) {
         }
         double a = A.amount, b = B.amount, c = C.amount;
         const double aFlow = a * infection * susceptibility;
-        const double bFlow = bFactor * b * day.lesionDevelopment[k] * room / latentPeriod;
-        const double cFlow = cFactor * c * day.sporulation[k] * sporulationRate * deposition;
-        const double aDaily = day.sporeFitness[k] * sporeDaily;
+        const double bFlow = bFactor * b * lesionDevelopment[k] * room / latentPeriod;
+        const double cFlow = cFactor * c * sporulation[k] * sporulationRate * deposition;
+        const double aDaily = sporeFitness[k] * sporeDaily;
 
-        a += kStep * ((k == 0 ? day.immigrants : 0.0) + cFlow - aFlow);
-        if (day.releasing) a += day.inoculum[k];
+        a += kStep * ((k == 0 ? immigrants : 0.0) + cFlow - aFlow);
+        if (releasing) a += inoculum[k];
         b += kStep * (aFlow - bFlow);
         c += kStep * bFlow;
 
