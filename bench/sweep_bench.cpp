@@ -3,9 +3,19 @@
 // run through the core's engine (sweep::run, with and without a progress
 // callback and a cancel flag) and through the batch runner's entry
 // (batch::run with the same --vary arguments, the CSV to memory).
+//
+// BM_SweepTwoJobsAgainstOne: 1,000 combinations (40 x 25 doses) of 10
+// seasons, run with one job and then with two in every iteration; it reports
+// the seasons per second of each and their ratio (on two cores the aim is
+// 1.8 or more), and the processor time a season takes with two jobs against
+// one ("cpu per season 2/1": near 1 when the threads cost nothing, whatever
+// else the machine runs). Run it alone on a quiet machine:
+//   build/bench/sweep_bench --benchmark_filter=TwoJobs --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +77,40 @@ void BM_SweepEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepEngine)->ArgNames({"jobs", "progress"})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SweepTwoJobsAgainstOne(benchmark::State& state) {
+    const Scenario s = baseScenario();
+    sweep::Settings o = settings(1);
+    sweep::parseValues("dose3", "0.05 to 2 in 40 steps", o.variations[0].values);
+    sweep::parseValues("dose1", "0.4 to 10 in 25 steps", o.variations[1].values);
+    double seconds[2] = {0.0, 0.0};
+    double processor[2] = {0.0, 0.0};
+    std::uint64_t seasons[2] = {0, 0};
+    for (auto _ : state) {
+        double iteration = 0.0;
+        for (int jobs = 1; jobs <= 2; ++jobs) {
+            o.jobs = jobs;
+            const std::clock_t cpuStart = std::clock();  // the process's, all threads
+            const auto start = std::chrono::steady_clock::now();
+            const sweep::Result r = sweep::run(s, o);
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            processor[jobs - 1] += static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+            if (r.rows.size() != 1000) state.SkipWithError("not 1000 rows");
+            seconds[jobs - 1] += elapsed;
+            seasons[jobs - 1] += r.seasons;
+            iteration += elapsed;
+        }
+        state.SetIterationTime(iteration);
+    }
+    const double one = static_cast<double>(seasons[0]) / seconds[0];
+    const double two = static_cast<double>(seasons[1]) / seconds[1];
+    state.counters["seasons/s jobs 1"] = one;
+    state.counters["seasons/s jobs 2"] = two;
+    state.counters["ratio"] = two / one;
+    state.counters["cpu per season 2/1"] =
+        (processor[1] / static_cast<double>(seasons[1])) / (processor[0] / static_cast<double>(seasons[0]));
+}
+BENCHMARK(BM_SweepTwoJobsAgainstOne)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 void BM_SweepBatchEntry(benchmark::State& state) {
     const std::string jobs = std::to_string(state.range(0));

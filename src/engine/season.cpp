@@ -146,7 +146,7 @@ bool startSeason(Document& doc) {
         u.message(refused + "\nThe season cannot start.", "Sporavel", MessageIcon::Stop);
         return false;
     }
-    // 1. The day-record store.
+    // A record for every day of the season and one for its start.
     try {
         std::vector<DayRecord> store(static_cast<std::size_t>(std::max<int>(0, s.seasonLength)) + 1);
         s.dayRecords.swap(store);
@@ -157,7 +157,7 @@ bool startSeason(Document& doc) {
                       MessageIcon::None);
         return false;
     }
-    // 2. Record 0.
+    // The start's record: no residue, the resistance the season starts with.
     DayRecord& r0 = s.dayRecords[0];
     for (int f = 0; f < 4; ++f) {
         r0.residue[f] = 0.0;
@@ -165,20 +165,20 @@ bool startSeason(Document& doc) {
     }
     r0.lesions = 0.0;
     r0.lossPercent = 0.0;
-    // 3. The profile must cover the season.
+    // The susceptibility profile must cover the season.
     if (s.anchors.empty() || s.anchors.back().day < s.seasonLength) {
         u.message("Susceptibility Profile is too short for season.", "Sporavel", MessageIcon::Error);
         u.openProfileEditor();
         return false;
     }
-    // 4. The year's summary.
+    // The year's summary; the first year clears those of earlier runs.
     if (s.year == 1) clearSummaries(s);
     startNewYear(s, u);
-    // 5.
+    // The season is on, with the lesions drawn at their own scale.
     s.seasonInProgress = 1;
     s.numbersOutOfRange = false;
     s.lesionScale = 1.0;
-    // 6. Residue scales.
+    // Each fungicide's residue scale fits its largest scheduled deposit.
     for (int i = 0; i < 4; ++i) {
         const auto& f = s.fungicides[i + 1];
         double maxDose = 0.0;
@@ -186,15 +186,15 @@ bool startSeason(Document& doc) {
         s.residueScale[i] = fitResidueScale(f.depositFactor * maxDose);
         u.relabelResidueItem(i);
     }
-    // 7.
+    // No day simulated yet; the chart scrolled to the start.
     s.seasonFinished = 0;
     doc.scrollDay = 1;
     s.targetDay = 1;
     s.currentDay = 0;
-    // 8.
+    // The menus and the list of sprays as the season starts.
     u.refreshMenuState();
     rebuildSprayList(s, u);
-    // 9.
+    // The report writes its header again for the new season.
     doc.log.headerWritten = false;
     return true;
 }
@@ -243,33 +243,77 @@ void initialiseSeason(Scenario& s) {
     }
 }
 
-void simulateDay(Scenario& s) {
-    const int d = s.currentDay;
-    DayRecord& T = s.dayRecords[static_cast<std::size_t>(d) + 1];
-    auto& lc = s.lifeCycle;
-    auto& dmg = s.damage;
+namespace {
 
-    // 1.
+// The figures of a day that its ten steps share: the tracked fungicides and
+// the life cycle's constants, read once the day's sprays and susceptibility
+// are set.
+struct DaySteps {
+    FungicideRecord* tracked[4];
+    int trackedCount;
+    int count;  // subpopulations
+    int topBit;
+    bool releasing;  // the initial inoculum is still being released
+    double immigrants;
+    double infection, latentPeriod, infectiousPeriod, sporulationRate, deposition;
+    double sporeDaily, latentDaily, sporulatingDaily;
+    const double* inoculum;
+    const double* sporeFitness;
+    const double* lesionDevelopment;
+    const double* sporulation;
+
+    DaySteps(Scenario& s, int day) {
+        const auto& lc = s.lifeCycle;
+        trackedCount = ::sporavel::trackedCount(s);
+        count = s.subpopulationCount;
+        for (int n = 0; n < trackedCount; ++n) tracked[n] = &trackedFungicide(s, n);
+        releasing = day < lc.inoculumReleaseDays;
+        immigrants = lc.immigrantSporesPerDay * lc.sporeDeposition;
+        topBit = s.topFungicideBit;
+        infection = lc.infectionEfficiency;
+        latentPeriod = lc.latentPeriod;
+        infectiousPeriod = lc.infectiousPeriod;
+        sporulationRate = lc.sporulationRate;
+        deposition = lc.sporeDeposition;
+        sporeDaily = lc.spores.dailySurvival;
+        latentDaily = lc.latentLesions.dailySurvival;
+        sporulatingDaily = lc.sporulatingLesions.dailySurvival;
+        inoculum = s.inoculumPerStep.data();
+        sporeFitness = s.subpopSporeSurvival.data();
+        lesionDevelopment = s.subpopLesionDevelopment.data();
+        sporulation = s.subpopSporulation.data();
+    }
+};
+
+// Marks the scenario changed and keeps yesterday's sporulating lesions and crop loss.
+inline void startDay(Scenario& s) {
     s.scenarioModified = 1;
-    lc.sporulatingLesions.totalYesterday = lc.sporulatingLesions.total;
-    dmg.lossPercentYesterday = dmg.lossPercent;
+    s.lifeCycle.sporulatingLesions.totalYesterday = s.lifeCycle.sporulatingLesions.total;
+    s.damage.lossPercentYesterday = s.damage.lossPercent;
+}
 
-    // 2. Sprays: only the two selected fungicides are sprayed.
+// Keeps yesterday's residue and resistance of the two selected fungicides
+// (only they are sprayed) and deposits a spray scheduled for `day`; counts
+// the spray days.
+inline void applyTodaysSprays(Scenario& s, int day) {
     bool sprayed = false;
     for (int j = 0; j < 2; ++j) {
         FungicideRecord& F = s.fungicides[s.selectedFungicides[j]];
         F.residueYesterday = F.residue;
         F.resistancePercentYesterday = F.resistancePercent;
-        if (F.nextSpray >= 0 && F.nextSpray < kScheduleEntries && F.schedule[F.nextSpray].day == d) {
+        if (F.nextSpray >= 0 && F.nextSpray < kScheduleEntries && F.schedule[F.nextSpray].day == day) {
             F.depositToday = F.schedule[F.nextSpray].dose * F.depositFactor;
             sprayed = true;
             ++F.nextSpray;
         }
     }
     if (sprayed) ++s.sprayDayCount;
+}
 
-    // 3. Susceptibility along the profile.
-    if (d == s.nextAnchorDay && s.nextAnchor >= 0) {
+// The plant's susceptibility on `day`: an anchor's value on its day, then
+// the straight line towards the next anchor.
+inline void followSusceptibilityProfile(Scenario& s, int day, DayRecord& T) {
+    if (day == s.nextAnchorDay && s.nextAnchor >= 0) {
         auto a = std::next(s.anchors.begin(), s.nextAnchor);
         s.plantSusceptibility = a->susceptibility / 100.0;
         auto n = std::next(a);
@@ -280,145 +324,212 @@ void simulateDay(Scenario& s) {
         } else {
             s.nextAnchor = -1;
         }
-    } else if (d != s.nextAnchorDay) {
+    } else if (day != s.nextAnchorDay) {
         s.plantSusceptibility += s.susceptibilitySlope;
     }
     T.susceptibility = s.plantSusceptibility;
+}
 
-    // 4. Ten steps of a tenth of a day.
-    const int tracked = trackedCount(s);
-    const int count = s.subpopulationCount;
-    FungicideRecord* F[4];
-    for (int n = 0; n < tracked; ++n) F[n] = &trackedFungicide(s, n);
-    const bool releasing = d < lc.inoculumReleaseDays;
-    const double immigrants = lc.immigrantSporesPerDay * lc.sporeDeposition;
-    const int topBit = s.topFungicideBit;
-    const double infection = lc.infectionEfficiency, latentPeriod = lc.latentPeriod,
-                 infectiousPeriod = lc.infectiousPeriod, sporulationRate = lc.sporulationRate,
-                 deposition = lc.sporeDeposition, sporeDaily = lc.spores.dailySurvival,
-                 latentDaily = lc.latentLesions.dailySurvival, sporulatingDaily = lc.sporulatingLesions.dailySurvival;
-    const double* const inoculum = s.inoculumPerStep.data();
-    const double* const sporeFitness = s.subpopSporeSurvival.data();
-    const double* const lesionDevelopment = s.subpopLesionDevelopment.data();
-    const double* const sporulation = s.subpopSporulation.data();
-
-    for (int step = 0; step < 10; ++step) {
-        // a. Residue and its effects.
-        for (int n = 0; n < tracked; ++n) {
-            FungicideRecord& f = *F[n];
-            f.residue = f.residue + f.depositToday - kStep * f.weatheringRate * f.residue;
-            if (f.residue <= 0.0) {
-                f.residue = 0.0;
-                f.sporeSurvivalSensitive = f.sporeSurvivalResistant = 1.0;
-                f.lesionInhibitionSensitive = f.lesionInhibitionResistant = 0.0;
-                f.sporulationInhibitionSensitive = f.sporulationInhibitionResistant = 0.0;
-            } else {
-                const double R = f.residue;
-                const double x = R / f.ed50SporeMortality;
-                f.sporeSurvivalSensitive = sporeSurvival(x, f.doseResponseSlope);
-                f.sporeSurvivalResistant = sporeSurvival(x / f.resistanceLevel, f.doseResponseSlope);
-                f.lesionInhibitionSensitive = R / (f.ed50LesionDevelopment + R);
-                f.lesionInhibitionResistant = R / (f.ed50LesionDevelopment * f.resistanceLevel + R);
-                f.sporulationInhibitionSensitive = R / (f.ed50Sporulation + R);
-                f.sporulationInhibitionResistant = R / (f.ed50Sporulation * f.resistanceLevel + R);
-            }
-            if (step == 0) f.depositToday = 0.0;
+// The residue of every tracked fungicide after a tenth of a day's deposit and
+// weathering, and what it does to sensitive and resistant spores and lesions.
+// The day's deposit goes on in its first step.
+inline void updateResidueEffects(const DaySteps& day, int step) {
+    for (int n = 0; n < day.trackedCount; ++n) {
+        FungicideRecord& f = *day.tracked[n];
+        f.residue = f.residue + f.depositToday - kStep * f.weatheringRate * f.residue;
+        if (f.residue <= 0.0) {
+            f.residue = 0.0;
+            f.sporeSurvivalSensitive = f.sporeSurvivalResistant = 1.0;
+            f.lesionInhibitionSensitive = f.lesionInhibitionResistant = 0.0;
+            f.sporulationInhibitionSensitive = f.sporulationInhibitionResistant = 0.0;
+        } else {
+            const double R = f.residue;
+            const double x = R / f.ed50SporeMortality;
+            f.sporeSurvivalSensitive = sporeSurvival(x, f.doseResponseSlope);
+            f.sporeSurvivalResistant = sporeSurvival(x / f.resistanceLevel, f.doseResponseSlope);
+            f.lesionInhibitionSensitive = R / (f.ed50LesionDevelopment + R);
+            f.lesionInhibitionResistant = R / (f.ed50LesionDevelopment * f.resistanceLevel + R);
+            f.sporulationInhibitionSensitive = R / (f.ed50Sporulation + R);
+            f.sporulationInhibitionResistant = R / (f.ed50Sporulation * f.resistanceLevel + R);
         }
-        // b.
-        double room = (lc.lesionLimit - lc.sporulatingLesions.total) / lc.lesionLimit;
-        if (room < 0.0) room = 0.0;
-        s.lesionRoom = room;
-        // c., d. Each subpopulation; the totals are summed in subpopulation order.
-        // The per-step factors of each tracked fungicide, sensitive and resistant.
-        double sporeFactor[4][2], lesionFactor[4][2], sporulationFactor[4][2];
-        for (int n = 0; n < tracked; ++n) {
-            const FungicideRecord& f = *F[n];
-            sporeFactor[n][0] = f.sporeSurvivalSensitive;
-            sporeFactor[n][1] = f.sporeSurvivalResistant;
-            lesionFactor[n][0] = 1.0 - f.lesionInhibitionSensitive;
-            lesionFactor[n][1] = 1.0 - f.lesionInhibitionResistant;
-            sporulationFactor[n][0] = 1.0 - f.sporulationInhibitionSensitive;
-            sporulationFactor[n][1] = 1.0 - f.sporulationInhibitionResistant;
-        }
-        const double susceptibility = s.plantSusceptibility;
-        double sporesTotal = 0.0, latentTotal = 0.0, sporulatingTotal = 0.0;
-        double removed = lc.removedLesions;
-        for (int k = 0; k < count; ++k) {
-            SubpopulationRow& A = lc.spores.rows[k];
-            SubpopulationRow& B = lc.latentLesions.rows[k];
-            SubpopulationRow& C = lc.sporulatingLesions.rows[k];
-            double aSurvival = 1.0, bFactor = 1.0, cFactor = 1.0;
-            for (int n = 0; n < tracked; ++n) {
-                const int resistant = (k & (topBit >> n)) ? 1 : 0;
-                aSurvival *= sporeFactor[n][resistant];
-                bFactor *= lesionFactor[n][resistant];
-                cFactor *= sporulationFactor[n][resistant];
-            }
-            double a = A.amount, b = B.amount, c = C.amount;
-            const double aFlow = a * infection * susceptibility;
-            const double bFlow = bFactor * b * lesionDevelopment[k] * room / latentPeriod;
-            const double cFlow = cFactor * c * sporulation[k] * sporulationRate * deposition;
-            const double aDaily = sporeFitness[k] * sporeDaily;
-
-            a += kStep * ((k == 0 ? immigrants : 0.0) + cFlow - aFlow);
-            if (releasing) a += inoculum[k];
-            b += kStep * (aFlow - bFlow);
-            c += kStep * bFlow;
-
-            double D = kStep * (1.0 - aDaily * aSurvival) * a;
-            if (D >= a) a = 0.0; else a -= D;
-            D = kStep * (1.0 - latentDaily) * b;
-            if (D >= b) b = 0.0; else b -= D;
-            D = kStep * (1.0 - sporulatingDaily) / infectiousPeriod * c;
-            if (D >= c) D = c;
-            c -= D;
-            removed += D;
-
-            A.amount = a;
-            A.flow = aFlow;
-            A.fungicideSurvival = aSurvival;
-            A.survival = aDaily;
-            B.amount = b;
-            B.flow = bFlow;
-            B.fungicideFactor = bFactor;
-            B.survival = latentDaily;
-            C.amount = c;
-            C.flow = cFlow;
-            C.fungicideFactor = cFactor;
-            C.survival = sporulatingDaily;
-            sporesTotal += a;
-            latentTotal += b;
-            sporulatingTotal += c;
-        }
-        lc.spores.total = sporesTotal;
-        lc.latentLesions.total = latentTotal;
-        lc.sporulatingLesions.total = sporulatingTotal;
-        lc.removedLesions = removed;
-        // e. Resistance.
-        for (int n = 0; n < tracked; ++n) {
-            const int bit = topBit >> n;
-            double P = 0.0;
-            for (int k = 0; k < count; ++k)
-                if (k & bit) P += lc.sporulatingLesions.rows[k].amount;
-            P = sporulatingTotal > 0.0 ? P / sporulatingTotal * 100.0 : 0.0;
-            F[n]->resistancePercent = P > F[n]->mutationRate ? P : F[n]->mutationRate;
-        }
-        // f. Crop loss.
-        const double L = lc.sporulatingLesions.total + lc.removedLesions;
-        dmg.lossFraction += kStep * dmg.maximumCropLoss * (1.0 - dmg.lossFraction) * L / (dmg.damageConstant + L);
+        if (step == 0) f.depositToday = 0.0;
     }
+}
 
-    // 5.
-    dmg.lossPercent = dmg.lossFraction * 100.0;
-    s.totalLesions = lc.sporulatingLesions.total + lc.removedLesions;
-    // 6.
+// The share of the lesion limit still free for new lesions, 0 when it is full.
+inline double updateLesionRoom(Scenario& s) {
+    const auto& lc = s.lifeCycle;
+    double room = (lc.lesionLimit - lc.sporulatingLesions.total) / lc.lesionLimit;
+    if (room < 0.0) room = 0.0;
+    s.lesionRoom = room;
+    return room;
+}
+
+// A tenth of a day's flows of every subpopulation, from spores to latent to
+// sporulating lesions and on to removed ones, and each compartment's
+// survival; the totals are summed in subpopulation order.
+inline void moveSubpopulations(Scenario& s, const DaySteps& day, double room) {
+    auto& lc = s.lifeCycle;
+    const int tracked = day.trackedCount;
+    // The step's factors of each tracked fungicide, sensitive and resistant.
+    double sporeFactor[4][2], lesionFactor[4][2], sporulationFactor[4][2];
+    for (int n = 0; n < tracked; ++n) {
+        const FungicideRecord& f = *day.tracked[n];
+        sporeFactor[n][0] = f.sporeSurvivalSensitive;
+        sporeFactor[n][1] = f.sporeSurvivalResistant;
+        lesionFactor[n][0] = 1.0 - f.lesionInhibitionSensitive;
+        lesionFactor[n][1] = 1.0 - f.lesionInhibitionResistant;
+        sporulationFactor[n][0] = 1.0 - f.sporulationInhibitionSensitive;
+        sporulationFactor[n][1] = 1.0 - f.sporulationInhibitionResistant;
+    }
+    const double susceptibility = s.plantSusceptibility;
+    const double infection = day.infection, latentPeriod = day.latentPeriod, infectiousPeriod = day.infectiousPeriod,
+                 sporulationRate = day.sporulationRate, deposition = day.deposition, sporeDaily = day.sporeDaily,
+                 latentDaily = day.latentDaily, sporulatingDaily = day.sporulatingDaily;
+    const int topBit = day.topBit, count = day.count;
+    const bool releasing = day.releasing;
+    const double immigrants = day.immigrants;
+    const double* const inoculum = day.inoculum;
+    const double* const sporeFitness = day.sporeFitness;
+    const double* const lesionDevelopment = day.lesionDevelopment;
+    const double* const sporulation = day.sporulation;
+    double sporesTotal = 0.0, latentTotal = 0.0, sporulatingTotal = 0.0;
+    double removed = lc.removedLesions;
+    for (int k = 0; k < count; ++k) {
+        SubpopulationRow& A = lc.spores.rows[k];
+        SubpopulationRow& B = lc.latentLesions.rows[k];
+        SubpopulationRow& C = lc.sporulatingLesions.rows[k];
+        double aSurvival = 1.0, bFactor = 1.0, cFactor = 1.0;
+        for (int n = 0; n < tracked; ++n) {
+            const int resistant = (k & (topBit >> n)) ? 1 : 0;
+            aSurvival *= sporeFactor[n][resistant];
+            bFactor *= lesionFactor[n][resistant];
+            cFactor *= sporulationFactor[n][resistant];
+        }
+        double a = A.amount, b = B.amount, c = C.amount;
+        const double aFlow = a * infection * susceptibility;
+        const double bFlow = bFactor * b * lesionDevelopment[k] * room / latentPeriod;
+        const double cFlow = cFactor * c * sporulation[k] * sporulationRate * deposition;
+        const double aDaily = sporeFitness[k] * sporeDaily;
+
+        a += kStep * ((k == 0 ? immigrants : 0.0) + cFlow - aFlow);
+        if (releasing) a += inoculum[k];
+        b += kStep * (aFlow - bFlow);
+        c += kStep * bFlow;
+
+        double D = kStep * (1.0 - aDaily * aSurvival) * a;
+        if (D >= a)
+            a = 0.0;
+        else
+            a -= D;
+        D = kStep * (1.0 - latentDaily) * b;
+        if (D >= b)
+            b = 0.0;
+        else
+            b -= D;
+        D = kStep * (1.0 - sporulatingDaily) / infectiousPeriod * c;
+        if (D >= c) D = c;
+        c -= D;
+        removed += D;
+
+        A.amount = a;
+        A.flow = aFlow;
+        A.fungicideSurvival = aSurvival;
+        A.survival = aDaily;
+        B.amount = b;
+        B.flow = bFlow;
+        B.fungicideFactor = bFactor;
+        B.survival = latentDaily;
+        C.amount = c;
+        C.flow = cFlow;
+        C.fungicideFactor = cFactor;
+        C.survival = sporulatingDaily;
+        sporesTotal += a;
+        latentTotal += b;
+        sporulatingTotal += c;
+    }
+    lc.spores.total = sporesTotal;
+    lc.latentLesions.total = latentTotal;
+    lc.sporulatingLesions.total = sporulatingTotal;
+    lc.removedLesions = removed;
+}
+
+// The percentage of sporulating lesions resistant to each tracked fungicide,
+// never below its mutation rate.
+inline void updateResistance(const Scenario& s, const DaySteps& day) {
+    const auto& lc = s.lifeCycle;
+    const double sporulatingTotal = lc.sporulatingLesions.total;
+    for (int n = 0; n < day.trackedCount; ++n) {
+        const int bit = day.topBit >> n;
+        double P = 0.0;
+        for (int k = 0; k < day.count; ++k)
+            if (k & bit) P += lc.sporulatingLesions.rows[k].amount;
+        P = sporulatingTotal > 0.0 ? P / sporulatingTotal * 100.0 : 0.0;
+        day.tracked[n]->resistancePercent = P > day.tracked[n]->mutationRate ? P : day.tracked[n]->mutationRate;
+    }
+}
+
+// A tenth of a day's crop loss from the sporulating and removed lesions.
+inline void accumulateCropLoss(Scenario& s) {
+    const auto& lc = s.lifeCycle;
+    auto& dmg = s.damage;
+    const double L = lc.sporulatingLesions.total + lc.removedLesions;
+    dmg.lossFraction += kStep * dmg.maximumCropLoss * (1.0 - dmg.lossFraction) * L / (dmg.damageConstant + L);
+}
+
+// The day's crop loss and lesions, and its record: residue and resistance of
+// fungicides 1..4, lesions and loss.
+inline void recordDay(Scenario& s, DayRecord& T) {
+    s.damage.lossPercent = s.damage.lossFraction * 100.0;
+    s.totalLesions = s.lifeCycle.sporulatingLesions.total + s.lifeCycle.removedLesions;
     for (int f = 1; f <= 4; ++f) {
         T.residue[f - 1] = s.fungicides[f].residue;
         T.resistance[f - 1] = s.fungicides[f].resistancePercent;
     }
     T.lesions = s.totalLesions;
-    T.lossPercent = dmg.lossPercent;
+    T.lossPercent = s.damage.lossPercent;
 }
+
+}  // namespace
+
+void simulateDay(Scenario& s) {
+    const int d = s.currentDay;
+    DayRecord& T = s.dayRecords[static_cast<std::size_t>(d) + 1];
+    startDay(s);
+    applyTodaysSprays(s, d);
+    followSusceptibilityProfile(s, d, T);
+    // Ten steps of a tenth of a day.
+    const DaySteps day(s, d);
+    for (int step = 0; step < 10; ++step) {
+        updateResidueEffects(day, step);
+        const double room = updateLesionRoom(s);
+        moveSubpopulations(s, day, room);
+        updateResistance(s, day);
+        accumulateCropLoss(s);
+    }
+    recordDay(s, T);
+}
+
+namespace {
+
+// Shrinks a residue scale by tens until the day's residue is drawn at 50 or
+// below; true when it changed.
+bool shrinkResidueScale(double& scale, double residue) {
+    const double before = scale;
+    while (residue * scale > 50.0 && scale > 0.0 && std::isfinite(scale)) scale /= 10.0;
+    return scale != before;
+}
+
+// Grows the lesion scale by tens until the lesions of days first..last are
+// drawn at 100 or below.
+void fitLesionScale(Scenario& s, int first, int last) {
+    for (int d = first; d <= last; ++d)
+        while (s.dayRecords[static_cast<std::size_t>(d) + 1].lesions / s.lesionScale > 100.0 && s.lesionScale > 0.0 &&
+               std::isfinite(s.lesionScale * 10.0))
+            s.lesionScale *= 10.0;
+}
+
+}  // namespace
 
 double lesionScaleAfterRepaint(const Scenario& s) {
     double scale = 1.0;
@@ -431,18 +542,18 @@ double lesionScaleAfterRepaint(const Scenario& s) {
 void runSeasonStep(Document& doc) {
     Scenario& s = doc.scenario;
     if (s.dayRecords.size() < static_cast<std::size_t>(std::max<int>(0, s.seasonLength)) + 1) return;
-    // 1.
+    // The populations and counters start with the season's first day.
     if (s.currentDay == 0) initialiseSeason(s);
-    // 2.
+    // The report, when one is kept, is open while the days are written to it.
     if (doc.log.active) {
         if (!doc.log.headerWritten) report::WriteLogHeader(doc);
         report::OpenForRun(doc);
     }
-    // 3.
+    // The stretch of days this step adds to the chart.
     const int first = s.currentDay;
     const bool finishedBefore = s.seasonFinished != 0;
     bool scaleChanged = false;
-    // 4.
+    // The days up to the target, each kept only when its numbers are finite.
     bool stopped = false;
     // A finished season, also one stopped early, computes no further day.
     while (!s.seasonFinished && s.currentDay < s.seasonLength && s.currentDay < s.targetDay) {
@@ -461,11 +572,7 @@ void runSeasonStep(Document& doc) {
             break;
         }
         for (int i = 0; i < 4; ++i) {
-            const double before = s.residueScale[i];
-            while (rec.residue[i] * s.residueScale[i] > 50.0 && s.residueScale[i] > 0.0 &&
-                   std::isfinite(s.residueScale[i]))
-                s.residueScale[i] /= 10.0;
-            if (s.residueScale[i] != before) {
+            if (shrinkResidueScale(s.residueScale[i], rec.residue[i])) {
                 scaleChanged = true;
                 ui(doc).relabelResidueItem(i);
             }
@@ -473,33 +580,29 @@ void runSeasonStep(Document& doc) {
         if (doc.log.active) report::WriteDayRow(doc, s.currentDay, rec);
         ++s.currentDay;
     }
-    // 5., 6. The chart: a full repaint after a change of scale, otherwise the new stretch.
+    // The chart: a full repaint after a change of scale, otherwise the new stretch.
     const int last = s.currentDay - 1;
     if (scaleChanged) {
         s.lesionScale = lesionScaleAfterRepaint(s);
         ui(doc).repaint();
     } else if (last >= first) {
-        for (int d = first; d <= last; ++d)
-            while (s.dayRecords[static_cast<std::size_t>(d) + 1].lesions / s.lesionScale > 100.0 &&
-                   s.lesionScale > 0.0 && std::isfinite(s.lesionScale * 10.0))
-                s.lesionScale *= 10.0;
+        fitLesionScale(s, first, last);
         ui(doc).drawStretch(first, last);
     }
-    // 7., 8.
+    // The season's last day finishes it.
     if (s.currentDay == s.seasonLength) s.seasonFinished = 1;
     // A season finishes once: a further call after its end does not end it
     // again; a season the guard stopped has no end to compute.
     if (s.seasonFinished && !finishedBefore && !stopped) endSeason(doc);
-    // 9.
     report::CloseAfterRun(doc);
 }
 
 void endSeason(Document& doc) {
     Scenario& s = doc.scenario;
     UserInterface& u = ui(doc);
-    // 1.
+    // Help now tells about the finished season.
     doc.helpContext = doc.baseHelpContext = topic::kFinished;
-    // 2. Economics.
+    // Economics.
     s.fungicideCostTotal = 0.0;
     for (int j = 0; j < 2; ++j) {
         const FungicideRecord& F = s.fungicides[s.selectedFungicides[j]];
@@ -511,7 +614,7 @@ void endSeason(Document& doc) {
     s.totalRevenue = (1.0 - s.damage.lossFraction) * s.maximumRevenue;
     s.profit = s.totalRevenue - s.totalCost;
     s.scenarioModified = 1;
-    // 3. Carry-over.
+    // Carry-over: the inoculum the next season starts with.
     s.nextSeasonInoculum = s.lifeCycle.sporulatingLesions.total * s.lifeCycle.overwinteringFactor;
     // The checked ranges keep these sums finite; should one not be, nothing
     // of it is kept, and the season stops as a day out of range does.
@@ -521,17 +624,16 @@ void endSeason(Document& doc) {
         stopOutOfRange(doc, s.seasonLength);
         return;
     }
-    // 4.
+    // An inoculum near the lesion limit ends the run.
     if (0.95 * s.lifeCycle.lesionLimit <= s.nextSeasonInoculum) {
         u.message("Epidemic out of control:\nFurther seasons impossible.", " Sporavel ", MessageIcon::Error);
         s.cannotContinue = 1;
         return;
     }
-    // 5.
+    // The next season starts from one spore at least.
     if (s.nextSeasonInoculum < 1.0) s.nextSeasonInoculum = 1.0;
-    // 6.
     u.refreshMenuState();
-    // 7. The year's summary.
+    // The year's summary.
     // Only this season's own record: when it could not be created, the newest
     // record is last year's and must keep its summary.
     if (SummaryRecord* summary = seasonSummary(s)) {
@@ -553,30 +655,28 @@ void endSeason(Document& doc) {
         R.lesions = s.totalLesions;
         R.profit = s.profit;
     }
-    // 8.
     if (doc.log.active) report::WriteSeasonSummary(doc);
 }
 
 void runContinue(Document& doc) {
     Scenario& s = doc.scenario;
     UserInterface& u = ui(doc);
-    // 1.
+    // An unsaved season may be saved first, or the command cancelled.
     if (s.scenarioModified) {
         const SaveAnswer answer = u.askSaveLastSeason();
         if (answer == SaveAnswer::Cancel) return;
         if (answer == SaveAnswer::No) s.scenarioModified = 0;
     }
-    // 2.
+    // A run that cannot go on starts again at year 1.
     if (s.cannotContinue) {
         u.message("Can't continue from last season.\n\nRestarting at year 1.", "Sporavel", MessageIcon::None);
         u.newCommand(doc);
         s.cannotContinue = 0;
     }
-    // 3.
     u.closeProfileWindow();
-    // 4.
     ++s.year;
-    // 5.
+    // A finished season hands its inoculum on; between seasons the user may
+    // change the scenario first, and the next Run starts the season.
     const bool closingFinishedSeason = s.seasonFinished != 0;
     if (s.seasonFinished) {
         s.seasonFinished = 0;
@@ -592,7 +692,7 @@ void runContinue(Document& doc) {
             return;
         }
     }
-    // 6. A season that does not start (the profile is too short, or memory
+    // A season that does not start (the profile is too short, or memory
     // or a value the model cannot run with stops it) leaves the year, the
     // title and the help topic as they were: the next Run counts the same
     // year again instead of skipping one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -276,11 +277,14 @@ std::string resultLine(std::uint64_t index, const std::vector<Value>& values, co
     return line;
 }
 
-// What the workers share about progress.
+// What the workers share about progress, and the sweep's own stop.
 struct Counters {
     std::mutex mutex;
     std::uint64_t combinations = 0;
     std::uint64_t seasons = 0;
+    // Set when the sweep ends early of itself (the sink answered false, or a
+    // worker threw): the running combinations stop before their next season.
+    std::atomic<bool> stopping{false};
 };
 
 // Runs one combination into `row`; false when it was cancelled before its end.
@@ -312,7 +316,10 @@ bool runCombination(const Scenario& base, const Settings& o, std::uint64_t index
                 sc.fungicides[o.until->fungicide].resistancePercent >= o.until->percent)
                 r.effectiveLife = season;
         },
-        [&] { return control.cancel && control.cancel->load(std::memory_order_relaxed); });
+        [&] {
+            return (control.cancel && control.cancel->load(std::memory_order_relaxed)) ||
+                   counters.stopping.load(std::memory_order_relaxed);
+        });
     if (!control.progress) {
         std::lock_guard lock(counters.mutex);
         counters.seasons += static_cast<std::uint64_t>(outcome.seasonsRun);
@@ -338,6 +345,140 @@ bool runCombination(const Scenario& base, const Settings& o, std::uint64_t index
 }
 
 bool cancelled(const Control& c) { return c.cancel && c.cancel->load(std::memory_order_relaxed); }
+
+// The combinations of one sweep on worker threads started once: each worker
+// takes the next combination until none is left, and a finished row waits in
+// its slot until every earlier one is done, for the calling thread to take
+// them out in index order. A worker more than kMaxHeldRows ahead of the
+// oldest row not yet taken out waits for it.
+class WorkerPool {
+public:
+    WorkerPool(const Scenario& base, const Settings& o, const Control& control, std::uint64_t total, Counters& counters)
+        : base_(base),
+          o_(o),
+          control_(control),
+          total_(total),
+          counters_(counters),
+          slots_(static_cast<std::size_t>(std::min<std::uint64_t>(total, kMaxHeldRows))) {}
+
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Stops and joins the workers also when the sink threw.
+    ~WorkerPool() { stop(); }
+
+    // Starts up to `jobs` workers; the number started (0 when no thread could be had).
+    int start(int jobs) {
+        for (int t = 0; t < jobs; ++t) {
+            try {
+                std::lock_guard lock(mutex_);
+                threads_.emplace_back([this] { work(); });
+                ++running_;
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the ones there are do the work
+            }
+        }
+        return static_cast<int>(threads_.size());
+    }
+
+    enum class Next { Finished, Cancelled, End };
+
+    // Waits for the oldest combination not yet taken out. Finished: its row
+    // is in `row`; Cancelled: it stopped before its end; End: there is none
+    // (every combination was taken out, or the workers stopped before
+    // starting it, or one threw).
+    Next next(Row& row) {
+        std::unique_lock lock(mutex_);
+        rowDone_.wait(lock, [&] {
+            return failure_ || taken_ >= total_ || slot(taken_).state != State::Empty || running_ == 0;
+        });
+        if (failure_ || taken_ >= total_) return Next::End;
+        Slot& s = slot(taken_);
+        if (s.state == State::Empty) return Next::End;
+        const Next answer = s.state == State::Finished ? Next::Finished : Next::Cancelled;
+        if (answer == Next::Finished) row = std::move(s.row);
+        s.state = State::Empty;
+        ++taken_;
+        if (waitingForRoom_ > 0) roomFreed_.notify_all();
+        return answer;
+    }
+
+    // No worker starts another combination and the running ones stop before
+    // their next season; returns once every worker has ended.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            counters_.stopping = true;
+        }
+        roomFreed_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+    // Throws again, on the calling thread, what a worker threw.
+    void rethrow() {
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    enum class State { Empty, Finished, Cancelled };
+    struct Slot {
+        Row row;
+        State state = State::Empty;
+    };
+
+    Slot& slot(std::uint64_t i) { return slots_[static_cast<std::size_t>(i % slots_.size())]; }
+
+    bool stopping() const { return counters_.stopping.load(std::memory_order_relaxed); }
+
+    void work() {
+        try {
+            while (!stopping() && !cancelled(control_)) {
+                const std::uint64_t i = nextIndex_.fetch_add(1);
+                if (i >= total_) break;
+                {
+                    std::unique_lock lock(mutex_);
+                    ++waitingForRoom_;
+                    roomFreed_.wait(lock, [&] { return i < taken_ + slots_.size() || stopping(); });
+                    --waitingForRoom_;
+                    if (stopping()) break;
+                }
+                // The slot is this worker's alone until its state says otherwise.
+                Slot& s = slot(i);
+                s.row = Row{};
+                const std::uint64_t index = static_cast<std::uint64_t>(o_.shardIndex) + i * o_.shardCount;
+                const bool finished = runCombination(base_, o_, index, control_, total_, counters_, s.row);
+                std::lock_guard lock(mutex_);
+                s.state = finished ? State::Finished : State::Cancelled;
+                if (i == taken_) rowDone_.notify_one();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            counters_.stopping = true;
+            roomFreed_.notify_all();
+        }
+        std::lock_guard lock(mutex_);
+        --running_;
+        rowDone_.notify_one();
+    }
+
+    const Scenario& base_;
+    const Settings& o_;
+    const Control& control_;
+    const std::uint64_t total_;
+    Counters& counters_;
+    std::vector<Slot> slots_;
+    std::atomic<std::uint64_t> nextIndex_{0};
+    std::mutex mutex_;  // guards what follows, and the slots' states
+    std::condition_variable rowDone_;
+    std::condition_variable roomFreed_;
+    std::uint64_t taken_ = 0;  // combinations taken out by the calling thread
+    int running_ = 0;
+    int waitingForRoom_ = 0;
+    std::exception_ptr failure_;
+    std::vector<std::thread> threads_;
+};
 
 // Quoted for a shell when needed; a relative path that begins with '-' (or
 // is "-") would be read as an option or as a standard stream: "./" keeps it
@@ -548,55 +689,34 @@ Summary run(const Scenario& base, const Settings& o, const Control& control,
     if (!summary.error.empty()) return summary;
     const std::uint64_t mine = shardCombinationCount(o);
     summary.total = mine;
-    auto combination = [&](std::uint64_t i) { return static_cast<std::uint64_t>(o.shardIndex) + i * o.shardCount; };
-
-    // Chunks keep memory bounded; within a chunk the threads take
-    // combinations one at a time and the rows go to the sink in order after it.
-    const std::uint64_t chunk = 512;
+    // Every row goes to the sink on this thread as soon as it and every
+    // earlier one are done.
+    auto hand = [&](Row&& row) {
+        ++summary.finished;
+        if (!sink(std::move(row))) summary.sinkStopped = true;
+        return !summary.sinkStopped;
+    };
     const int jobs = o.jobs >= 1 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     Counters counters;
-    std::vector<Row> rows;
-    std::vector<char> finished;
-    for (std::uint64_t begin = 0; begin < mine; begin += chunk) {
-        if (cancelled(control)) break;
-        const std::uint64_t end = std::min(mine, begin + chunk);
-        rows.assign(end - begin, Row{});
-        finished.assign(end - begin, 0);
-        std::atomic<std::uint64_t> next{begin};
-        std::atomic<bool> failed{false};
-        std::exception_ptr failure;
-        std::mutex failureMutex;
-        auto work = [&] {
-            try {
-                for (std::uint64_t i; !failed.load() && !cancelled(control) && (i = next.fetch_add(1)) < end;)
-                    finished[i - begin] =
-                        runCombination(base, o, combination(i), control, mine, counters, rows[i - begin]);
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                if (!failure) failure = std::current_exception();
-                failed = true;
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int t = 1; t < jobs && static_cast<std::uint64_t>(t) < end - begin; ++t) {
-            try {
-                threads.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: the ones there are do the work
-            }
+    bool ranOnWorkers = false;
+    if (jobs > 1 && mine > 1) {
+        WorkerPool pool(base, o, control, mine, counters);
+        ranOnWorkers = pool.start(static_cast<int>(std::min<std::uint64_t>(jobs, mine))) > 0;
+        for (Row row; ranOnWorkers;) {
+            const WorkerPool::Next next = pool.next(row);
+            if (next == WorkerPool::Next::End) break;
+            if (next == WorkerPool::Next::Finished && !hand(std::move(row))) break;
         }
-        work();
-        for (auto& t : threads) t.join();
-        if (failure) std::rethrow_exception(failure);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (!finished[i]) continue;
-            ++summary.finished;
-            if (!sink(std::move(rows[i]))) {
-                summary.sinkStopped = true;
-                break;
-            }
+        pool.stop();
+        pool.rethrow();
+    }
+    if (!ranOnWorkers) {
+        // One thread: the combinations run here, one after another.
+        for (std::uint64_t i = 0; i < mine && !cancelled(control); ++i) {
+            Row row;
+            const std::uint64_t index = static_cast<std::uint64_t>(o.shardIndex) + i * o.shardCount;
+            if (runCombination(base, o, index, control, mine, counters, row) && !hand(std::move(row))) break;
         }
-        if (summary.sinkStopped) break;
     }
     summary.seasons = counters.seasons;
     summary.cancelled = !summary.sinkStopped && summary.finished < mine;

@@ -213,8 +213,9 @@ struct Control {
     std::function<void(const Progress&)> progress;
     // When set to true (from any thread), no new combination starts and
     // every running one stops before its next season, so run returns within
-    // about one season's time. The result keeps exactly the combinations
-    // that had finished, in index order.
+    // about one season's time (and the sink's time for the rows still held).
+    // The result keeps exactly the combinations that had finished, in index
+    // order.
     const std::atomic<bool>* cancel = nullptr;
 };
 
@@ -227,11 +228,21 @@ struct Summary {
     bool sinkStopped = false;    // the sink answered false
 };
 
-// Runs the sweep, checking it first (Summary::error). The rows of the
-// finished combinations go to `sink` on the calling thread, in index order,
-// a batch at a time (at most a few hundred rows are held at once); a false
-// answer stops the sweep. Rethrows on the calling thread what a worker threw
-// (std::bad_alloc).
+// Finished rows held back at most, while they wait for an earlier
+// combination: a worker that gets this far ahead of the oldest unfinished
+// combination waits for it.
+constexpr std::uint64_t kMaxHeldRows = 4096;
+
+// Runs the sweep, checking it first (Summary::error). The workers start once
+// and take one combination after another (with one job the combinations run
+// on the calling thread). The row of a finished combination goes to `sink`
+// on the calling thread, in index order, as soon as every earlier
+// combination has finished (at most kMaxHeldRows rows are held at once), so
+// the sink can show rows while the sweep runs; it may run while a worker is
+// in a progress call. A false answer stops the sweep: no combination starts
+// and the running ones stop before their next season. Rethrows on the
+// calling thread what a worker threw (std::bad_alloc), once the other
+// workers have stopped.
 Summary run(const Scenario& base, const Settings& settings, const Control& control,
             const std::function<bool(Row&&)>& sink);
 

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -358,6 +359,88 @@ TEST(SweepRun, ACancelStopsBetweenSeasons) {
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(result.rows.empty());
     EXPECT_LE(result.seasons, 5u + 1u);  // at most the season the other thread was in
+}
+
+// Combinations of very different costs (1 or 15 days, 4 or 16
+// subpopulations, sprayed or not), more of them than the rows the engine
+// holds at once, so that every row's slot is used again.
+TEST(SweepRun, UnevenCombinationsGiveTheSameBytesOnAnyNumberOfThreads) {
+    const Scenario s = defaults();
+    sweep::Settings settings;
+    settings.years = 1;
+    settings.variations = {variation("initialInoculum", "1 to 1000 in 520 steps"), variation("select", "0/0, 3/1"),
+                           variation("seasonLength", "1, 15"), variation("subpops", "4, 16")};
+    ASSERT_GT(sweep::combinationCount(settings.variations), sweep::kMaxHeldRows);
+    const std::string one = sweep::run(s, settings).csv();
+    for (int jobs : {2, 3, 8}) {
+        SCOPED_TRACE(jobs);
+        settings.jobs = jobs;
+        EXPECT_EQ(sweep::run(s, settings).csv(), one);
+    }
+}
+
+// Two short combinations (unsprayed, the epidemic gets out of control in the
+// second season; one fungicide, in the fifth) and a mixture that would run
+// for hours: the sink gets the short ones' rows while the long one runs, and
+// stopping there, by the cancel flag or by the sink's answer, stops the long
+// one before its next season. The rows are the finished ones, no other.
+TEST(SweepRun, RowsReachTheSinkWhileALaterCombinationRuns) {
+    const Scenario s = defaults();
+    sweep::Settings settings;
+    settings.years = 30000;
+    settings.variations = {variation("select", "0/0, 3/0, 3/1")};
+    // Seasons after which the test gives up waiting: were the rows held
+    // until the long combination ends, the sink would see them only then.
+    constexpr std::uint64_t kPatience = 10000;
+    for (const bool sinkStops : {false, true}) {
+        for (int jobs : {1, 2, 3}) {
+            SCOPED_TRACE("jobs " + std::to_string(jobs) + (sinkStops ? ", the sink stops" : ", cancelled"));
+            settings.jobs = jobs;
+            std::atomic<bool> cancel{false};
+            sweep::Control control;
+            control.cancel = &cancel;
+            control.progress = [&](const sweep::Progress& p) {
+                if (p.seasonsDone >= kPatience) cancel = true;
+            };
+            std::vector<std::uint64_t> seen;
+            const sweep::Summary summary = sweep::run(s, settings, control, [&](sweep::Row&& row) {
+                seen.push_back(row.index);
+                if (seen.size() < 2) return true;
+                if (!sinkStops) cancel = true;
+                return !sinkStops;
+            });
+            EXPECT_EQ(seen, (std::vector<std::uint64_t>{0, 1}));
+            EXPECT_LT(summary.seasons, kPatience);
+            EXPECT_EQ(summary.finished, 2u);
+            EXPECT_EQ(summary.sinkStopped, sinkStops);
+            EXPECT_EQ(summary.cancelled, !sinkStops);
+        }
+    }
+}
+
+// Memory running out on a worker (the progress callback runs there and
+// stands in for it) reaches the caller once the other workers have stopped.
+TEST(SweepRun, AWorkersExceptionIsThrownToTheCaller) {
+    const Scenario s = defaults();
+    sweep::Settings settings;
+    settings.years = 30000;
+    settings.variations = {variation("select", "3/1"), variation("dose3", "0.125, 0.25, 0.5")};
+    constexpr std::uint64_t kPatience = 10000;
+    for (int jobs : {1, 2, 3}) {
+        SCOPED_TRACE(jobs);
+        settings.jobs = jobs;
+        std::atomic<bool> cancel{false};
+        std::uint64_t seasons = 0;
+        sweep::Control control;
+        control.cancel = &cancel;
+        control.progress = [&](const sweep::Progress& p) {
+            seasons = p.seasonsDone;
+            if (p.seasonsDone == 20) throw std::bad_alloc();
+            if (p.seasonsDone >= kPatience) cancel = true;
+        };
+        EXPECT_THROW(sweep::run(s, settings, control), std::bad_alloc);
+        EXPECT_LT(seasons, kPatience);
+    }
 }
 
 TEST(SweepRun, BadSettingsRunNothing) {
