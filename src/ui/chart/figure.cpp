@@ -1,7 +1,5 @@
 #include "ui/chart/figure.h"
 
-#include <QBuffer>
-#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -23,11 +21,13 @@ void paintFigure(QPainter& p, const Scenario& s, const ChartView& v, const QFont
     p.restore();
 }
 
+Picture figurePicture(const Scenario& s, const ChartView& v, const QFont& font) {
+    return Picture{QSize(v.clientWidth, v.clientHeight), "Sporavel season chart",
+                   QString::fromStdString(s.documentName), [&s, v, font](QPainter& p) { paintFigure(p, s, v, font); }};
+}
+
 QImage renderFigure(const Scenario& s, const ChartView& v, const QFont& font) {
-    QImage image(std::max(1, v.clientWidth), std::max(1, v.clientHeight), QImage::Format_RGB32);
-    QPainter p(&image);
-    paintFigure(p, s, v, font);
-    return image;
+    return renderPicture(figurePicture(s, v, font));
 }
 
 ChartView scaledView(const ChartView& window, QSize size) {
@@ -66,24 +66,7 @@ bool parseFigureSize(const QString& text, QSize& size) {
 }
 
 bool writeFigure(const QString& path, const Scenario& s, const ChartView& v, const QFont& font, QString& error) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != "png" && suffix != "svg") {
-        error = QString("%1: a figure is written as .png or .svg").arg(path);
-        return false;
-    }
-    QByteArray bytes;
-    if (suffix == "png") {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!renderFigure(s, v, font).save(&buffer, "PNG")) {
-            error = QString("%1: the image could not be made").arg(path);
-            return false;
-        }
-    } else {
-        bytes = svgPicture(QSize(v.clientWidth, v.clientHeight), "Sporavel season chart",
-                           QString::fromStdString(s.documentName), [&](QPainter& p) { paintFigure(p, s, v, font); });
-    }
-    return writePictureFile(path, bytes, error);
+    return writePicture(path, figurePicture(s, v, font), error);
 }
 
 }  // namespace sporavel::desktop

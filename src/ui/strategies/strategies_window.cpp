@@ -34,6 +34,7 @@
 #include "model/user_interface.h"
 #include "ui/common/app_link.h"
 #include "ui/common/commands.h"
+#include "ui/common/picture_file.h"
 #include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
@@ -442,10 +443,7 @@ bool StrategiesWindow::start(const sweep::Settings& settings) {
         return false;
     }
     m_lastSettings = settings;
-    m_results = SweepResults{};
-    m_results.settings = settings;
-    for (const auto& label : sweep::columnLabels(settings, m_s)) m_results.labels << qs(label);
-    m_results.total = sweep::shardCombinationCount(settings);
+    m_results = sweep::emptyResult(m_s, settings);
     m_run = std::make_unique<Run>();
     m_run->total = m_results.total;
     m_run->years = settings.years;
@@ -570,7 +568,8 @@ void StrategiesWindow::resultsChanged() {
     m_plotColumn->blockSignals(true);
     m_plotColumn->clear();
     for (int column : plottableColumns(m_results.settings))
-        if (column < m_results.labels.size()) m_plotColumn->addItem(m_results.labels[column], column);
+        if (static_cast<std::size_t>(column) < m_results.labels.size())
+            m_plotColumn->addItem(columnTitle(m_results, column), column);
     m_plotColumn->setCurrentIndex(std::max(0, m_plotColumn->findData(keep)));
     m_plotColumn->blockSignals(false);
     m_third->blockSignals(true);
@@ -581,7 +580,7 @@ void StrategiesWindow::resultsChanged() {
     const bool third = vars.size() >= 3;
     m_third->setVisible(third);
     m_thirdLabel->setVisible(third);
-    if (third) m_thirdLabel->setText(QString("&at %1:").arg(m_results.labels.value(3)));
+    if (third) m_thirdLabel->setText(QString("&at %1:").arg(columnTitle(m_results, 3)));
     refreshButtons();
     m_canvas->update();
 }
@@ -615,7 +614,7 @@ void StrategiesWindow::exportCsv() {
     const auto path = m_prompts.chooseFile(this, FileKind::SweepCsv, inDocumentFolder(m_s, "sweep.csv"));
     if (!path) return;
     QString error;
-    if (!writeTextFile(*path, m_results.csv(), error)) m_prompts.message(this, error, kCaption, MessageIcon::Warning);
+    if (!writeTextFile(*path, m_results.csv(), error)) showWriteError(m_prompts, this, error);
 }
 
 void StrategiesWindow::savePlotAs() {
@@ -623,7 +622,7 @@ void StrategiesWindow::savePlotAs() {
     if (!path) return;
     QString error;
     if (!writeSweepPlot(*path, m_results, plotChoice(), m_canvas->size(), m_canvas->font(), error))
-        m_prompts.message(this, error, kCaption, MessageIcon::Warning);
+        showWriteError(m_prompts, this, error);
 }
 
 void StrategiesWindow::copy() {
