@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "engine/season.h"
 #include "engine/seasons.h"
 #include "engine/sweep.h"
+#include "engine/sweep_progress.h"
 #include "model/checks.h"
 #include "model/dates.h"
 #include "model/defaults.h"
@@ -216,16 +216,6 @@ std::string parse(int argc, char** argv, Options& o) {
     return {};
 }
 
-std::string formatDuration(double seconds) {
-    const long s = std::lround(std::max(0.0, seconds));
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    return buf;
-}
-
 // Runs the sweep (checked beforehand) and streams the header and this
 // shard's lines to `out` in combination order as they come, and with
 // `progress` a progress line to `err`. False when writing failed.
@@ -243,14 +233,8 @@ bool streamSweep(const Scenario& base, const sweep::Settings& settings, bool pro
             if (now - lastReport < std::chrono::milliseconds(250) && p.combinationsDone != p.combinationsTotal) return;
             lastReport = now;
             const double elapsed = std::chrono::duration<double>(now - started).count();
-            const double rate = elapsed > 0 ? p.seasonsDone / elapsed : 0.0;
-            const double left =
-                p.combinationsDone ? elapsed * (p.combinationsTotal - p.combinationsDone) / p.combinationsDone : 0.0;
-            char buf[160];
-            std::snprintf(buf, sizeof buf, "\r%llu of %llu combinations, %.0f seasons/s, %s left   ",
-                          static_cast<unsigned long long>(p.combinationsDone),
-                          static_cast<unsigned long long>(p.combinationsTotal), rate, formatDuration(left).c_str());
-            err << buf << std::flush;
+            // Blanks after the line cover the end of a longer one before it.
+            err << '\r' << sweep::progressLine(p, sweep::pace(p, settings.years, elapsed)) << "   " << std::flush;
         };
     }
     const sweep::Summary summary = sweep::run(base, settings, control, [&](sweep::Row&& row) {

@@ -28,6 +28,7 @@
 #include <exception>
 #include <mutex>
 
+#include "engine/sweep_progress.h"
 #include "model/lists.h"
 #include "model/records.h"
 #include "model/scenario.h"
@@ -48,14 +49,6 @@ const QString kCaption = QStringLiteral(" Sporavel ");
 QString fungicideName(const Scenario& s, int n) {
     QString name = qs(displayName(s.fungicides[n].name)).trimmed();
     return name.isEmpty() ? QString("Fungicide %1").arg(n) : name;
-}
-
-QString duration(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("-");
-    const auto total = static_cast<long long>(std::llround(seconds));
-    if (total >= 3600) return QString("%1 h %2 min").arg(total / 3600).arg(total % 3600 / 60, 2, 10, QChar('0'));
-    if (total >= 60) return QString("%1 min %2 s").arg(total / 60).arg(total % 60, 2, 10, QChar('0'));
-    return QString("%1 s").arg(total);
 }
 
 QString joinValues(const sweep::Variation& v) {
@@ -538,15 +531,14 @@ void StrategiesWindow::updateStatus() {
     const std::uint64_t done = running() ? m_run->done.load() : m_results.rows.size();
     const std::uint64_t seasons = running() ? m_run->seasons.load() : m_run->summary.seasons;
     const double seconds = running() ? m_clock.elapsed() / 1000.0 : m_run->seconds;
-    const double rate = seconds > 0 ? seasons / seconds : 0.0;
+    sweep::Progress progress;
+    progress.combinationsDone = done;
+    progress.combinationsTotal = m_run->total;
+    progress.seasonsDone = seasons;
+    const sweep::Pace pace = sweep::pace(progress, m_run->years, seconds);
     m_progress->setValue(static_cast<int>(std::min<std::uint64_t>(done, m_progress->maximum())));
-    const QString perSecond = QString("%1 seasons per second").arg(std::llround(rate));
     if (running()) {
-        const double left = m_run->total * static_cast<double>(m_run->years) - static_cast<double>(seasons);
-        m_status->setText(QString("Running: %1 of %2 combinations, %3, %4 left")
-                              .arg(done)
-                              .arg(m_run->total)
-                              .arg(perSecond, rate > 0 ? duration(std::max(0.0, left) / rate) : QString("-")));
+        m_status->setText("Running: " + qs(sweep::progressLine(progress, pace)));
     } else if (m_run->summary.cancelled || m_results.rows.size() < m_results.total) {
         m_status->setText(QString("Cancelled: %1 of %2 combinations finished and kept (%3 seasons in %4 s).")
                               .arg(m_results.rows.size())
@@ -558,7 +550,7 @@ void StrategiesWindow::updateStatus() {
                               .arg(m_results.rows.size())
                               .arg(seasons)
                               .arg(seconds, 0, 'f', 1)
-                              .arg(perSecond));
+                              .arg(qs(sweep::rateText(pace))));
     }
 }
 
