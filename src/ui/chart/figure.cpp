@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include "model/chart_units.h"
 #include "model/scenario.h"
 #include "ui/chart/spray_markers.h"
 #include "ui/common/picture_file.h"
@@ -47,8 +48,8 @@ ChartView fittedView(const Scenario& s, QSize size) {
     ChartView v;
     // Wide enough for the axis of the whole season and a margin; tall enough
     // for the date line.
-    const int units = std::max(3200, 200 + 140 * ((s.seasonLength + 6) / 7) + 100);
-    v.screen.screenWidth = std::max(1, static_cast<int>(std::lround(double(size.width()) * 3200 / units)));
+    const int across = std::max(3200, units::chartX(0) + units::kWeekUnits * ((s.seasonLength + 6) / 7) + 100);
+    v.screen.screenWidth = std::max(1, static_cast<int>(std::lround(double(size.width()) * 3200 / across)));
     v.screen.screenHeight = std::max(1, size.height() * 5 / 4);
     v.clientWidth = size.width();
     v.clientHeight = size.height();
