@@ -1,15 +1,20 @@
 #include "batch/batch.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <streambuf>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/season.h"
-#include "model/dates.h"
+#include "engine/seasons.h"
+#include "engine/sweep.h"
+#include "engine/sweep_progress.h"
 #include "model/checks.h"
+#include "model/dates.h"
 #include "model/defaults.h"
 #include "model/document.h"
 #include "model/parameters.h"
@@ -20,10 +25,7 @@
 #include "report/log.h"
 #include "storage/output_file.h"
 #include "storage/season_file.h"
-#include "batch/seasons.h"
-#include "batch/sweep.h"
-#include <algorithm>
-#include <thread>
+#include "storage/text_output.h"
 
 namespace sporavel::batch {
 
@@ -119,7 +121,7 @@ struct Options {
     bool help = false;
     bool listParameters = false;
     // Sweeps.
-    std::vector<Variation> variations;
+    std::vector<sweep::Variation> variations;
     std::optional<std::pair<int, double>> until;
     std::string sweepCsv;
     std::optional<int> jobs;
@@ -185,8 +187,8 @@ std::string parse(int argc, char** argv, Options& o) {
             if (!value(o.save) || o.save.empty()) return "--save needs a file name";
         } else if (arg == "--vary") {
             if (!value(v)) return "--vary needs NAME=V1,V2,...";
-            Variation variation;
-            if (std::string problem = parseVariation(v, variation); !problem.empty()) return problem;
+            sweep::Variation variation;
+            if (std::string problem = sweep::parseVariation(v, variation); !problem.empty()) return problem;
             o.variations.push_back(std::move(variation));
         } else if (arg == "--until") {
             const auto colon = value(v) ? v.find(':') : std::string::npos;
@@ -225,62 +227,57 @@ std::string parse(int argc, char** argv, Options& o) {
     return {};
 }
 
-// An output stream's buffer that writes through an output file.
-class OutputBuffer : public std::streambuf {
-public:
-    explicit OutputBuffer(storage::OutputFile& file) : file_(file) { setp(buffer_, buffer_ + sizeof buffer_); }
+// Runs the sweep (checked beforehand) and streams the header and this
+// shard's lines to `out` in combination order as they come, and with
+// `progress` a progress line to `err`. False when writing failed.
+bool streamSweep(const Scenario& base, const sweep::Settings& settings, bool progress, std::ostream& out,
+                 std::ostream& err) {
+    out << sweep::header(settings);
 
-protected:
-    int_type overflow(int_type c) override {
-        if (!drain()) return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
+    sweep::Control control;
+    const auto started = std::chrono::steady_clock::now();
+    auto lastReport = started;
+    if (progress) {
+        // The engine never runs two of these at once.
+        control.progress = [&](const sweep::Progress& p) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastReport < std::chrono::milliseconds(250) && p.combinationsDone != p.combinationsTotal) return;
+            lastReport = now;
+            const double elapsed = std::chrono::duration<double>(now - started).count();
+            // Blanks after the line cover the end of a longer one before it.
+            err << '\r' << sweep::progressLine(p, sweep::pace(p, settings.years, elapsed)) << "   " << std::flush;
+        };
     }
-    int sync() override { return drain() ? 0 : -1; }
+    const sweep::Summary summary = sweep::run(base, settings, control, [&](sweep::Row&& row) {
+        out << row.line;
+        return static_cast<bool>(out);
+    });
+    if (progress) err << "\n";
+    if (!summary.error.empty() || summary.sinkStopped) return false;
+    out.flush();
+    return static_cast<bool>(out);
+}
 
-private:
-    bool drain() {
-        const auto n = static_cast<std::size_t>(pptr() - pbase());
-        setp(buffer_, buffer_ + sizeof buffer_);
-        return n == 0 || file_.write(buffer_, n);
-    }
-    storage::OutputFile& file_;
-    char buffer_[1 << 16];
-};
-
-int sweep(const Scenario& s, const Options& o, std::ostream& out, std::ostream& err, bool errIsTerminal,
-          const Descriptors& descriptors) {
-    SweepOptions so;
-    so.years = o.years;
-    so.variations = o.variations;
-    if (o.until) so.until = sweep::Until{o.until->first, o.until->second};
-    so.jobs = o.jobs ? *o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+int runSweep(const Scenario& s, const Options& o, std::ostream& out, std::ostream& err, bool errIsTerminal,
+             const Descriptors& descriptors) {
+    sweep::Settings settings;
+    settings.years = o.years;
+    settings.variations = o.variations;
+    if (o.until) settings.until = sweep::Until{o.until->first, o.until->second};
+    settings.jobs = o.jobs ? *o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (o.shard) {
-        so.shardIndex = o.shard->first;
-        so.shardCount = o.shard->second;
+        settings.shardIndex = o.shard->first;
+        settings.shardCount = o.shard->second;
     }
-    so.progress = errIsTerminal;
-    if (std::string problem = checkSweep(s, so); !problem.empty()) {
+    if (std::string problem = sweep::checkSweep(s, settings); !problem.empty()) {
         err << "sporavel-batch: " << problem << '\n';
         return kBadInput;
     }
-    if (o.sweepCsv.empty()) return runSweep(s, so, out, err) ? kSuccess : kBadInput;
-    storage::OutputFile file;
-    bool written = true;
-    if (o.sweepCsv == "-")
-        file.attach(descriptors.output);
-    else
-        written = file.open(o.sweepCsv);
-    if (written) {
-        OutputBuffer buffer(file);
-        std::ostream stream(&buffer);
-        written = runSweep(s, so, stream, err) && file.commit();
-    }
-    if (!written) {
-        err << "sporavel-batch: cannot write " << o.sweepCsv << '\n';
+    if (o.sweepCsv.empty()) return streamSweep(s, settings, errIsTerminal, out, err) ? kSuccess : kBadInput;
+    storage::OutputStream file;
+    if (!file.open(o.sweepCsv, descriptors.output) || !streamSweep(s, settings, errIsTerminal, file.stream(), err) ||
+        !file.commit()) {
+        err << oneLine(file.error()) << '\n';
         return kBadInput;
     }
     return kSuccess;
@@ -337,7 +334,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     }
     if (o.help) {
         std::string help = kHelp;
-        help.replace(help.find("%NAMES%"), 7, validSweepNames());
+        help.replace(help.find("%NAMES%"), 7, sweep::validNames());
         out << kUsage << '\n' << help;
         return kSuccess;
     }
@@ -382,7 +379,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     s.selectedFungicides = chosen.selectedFungicides;
     s.subpopulationMode = chosen.subpopulationMode;
 
-    if (o.sweeping()) return sweep(s, o, out, err, errIsTerminal, descriptors);
+    if (o.sweeping()) return runSweep(s, o, out, err, errIsTerminal, descriptors);
 
     if (!o.log.empty()) {
         const bool started = o.log == "-" ? report::StartLogOnDescriptor(doc, descriptors.output, o.log)
@@ -416,26 +413,14 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     // An output that was not written is an error even after an epidemic out
     // of control: nothing is left to look as if it had been written.
     bool writeFailed = false;
-    if (!o.csv.empty()) {
-        std::string reason;
-        const bool written = o.csv == "-" ? storage::WriteAll(descriptors.output, csv.data(), csv.size(), reason)
-                                          : storage::WriteWholeFile(o.csv, csv, reason);
-        if (!written) {
-            err << "sporavel-batch: cannot write " << o.csv << '\n';
-            writeFailed = true;
-        }
-    }
-    if (!o.historyCsv.empty()) {
-        const std::string history = report::HistoryCsv(s);
-        std::string reason;
-        const bool written = o.historyCsv == "-"
-                                 ? storage::WriteAll(descriptors.output, history.data(), history.size(), reason)
-                                 : storage::WriteWholeFile(o.historyCsv, history, reason);
-        if (!written) {
-            err << "sporavel-batch: cannot write " << o.historyCsv << '\n';
-            writeFailed = true;
-        }
-    }
+    auto write = [&](const std::string& path, const std::string& text) {
+        std::string error;
+        if (path.empty() || storage::writeOutput(path, text, error, descriptors.output)) return;
+        err << oneLine(error) << '\n';
+        writeFailed = true;
+    };
+    write(o.csv, csv);
+    if (!o.historyCsv.empty()) write(o.historyCsv, report::HistoryCsv(s));
     if (!o.save.empty()) {
         const bool saved = o.save == "-" ? storage::SaveSeasonToDescriptor(doc, descriptors.output, o.save)
                                          : storage::SaveSeason(doc, o.save);

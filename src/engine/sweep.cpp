@@ -19,6 +19,7 @@
 #include "model/lists.h"
 #include "model/parameters.h"
 #include "model/scenario.h"
+#include "storage/text_output.h"
 
 namespace sporavel::sweep {
 
@@ -27,6 +28,8 @@ namespace {
 // The parameters are the swept rows of the parameter table
 // (model/parameters.h), per-fungicide rows once for each of fungicides 1..4.
 using Entry = ParameterRef;
+
+using storage::shortest;
 
 std::optional<Entry> findEntry(std::string_view name) {
     const auto p = parameterByName(name);
@@ -43,12 +46,6 @@ ValueRule sweptRule(const Entry& e) {
     ValueRule rule = e.row->rule;
     if (e.row->kind == Kind::Dose) rule.positive = true;
     return rule;
-}
-
-std::string shortest(double v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, ec == std::errc() ? p : buf);
 }
 
 std::string trim(std::string_view text) {
@@ -729,10 +726,24 @@ std::string Result::csv() const {
     return text;
 }
 
-Result run(const Scenario& base, const Settings& settings, const Control& control) {
+const Row* Result::find(std::uint64_t index) const {
+    const auto at = std::lower_bound(rows.begin(), rows.end(), index,
+                                     [](const Row& row, std::uint64_t i) { return row.index < i; });
+    return at != rows.end() && at->index == index ? &*at : nullptr;
+}
+
+Result emptyResult(const Scenario& base, const Settings& settings) {
     Result result;
+    result.settings = settings;
     result.columns = columnNames(settings);
+    result.labels = columnLabels(settings, base);
     result.header = header(settings);
+    result.total = shardCombinationCount(settings);
+    return result;
+}
+
+Result run(const Scenario& base, const Settings& settings, const Control& control) {
+    Result result = emptyResult(base, settings);
     const Summary summary = run(base, settings, control, [&](Row&& row) {
         result.rows.push_back(std::move(row));
         return true;

@@ -248,7 +248,9 @@ Summary run(const Scenario& base, const Settings& settings, const Control& contr
 
 struct Result {
     std::string error;                 // as Summary::error
+    Settings settings;                 // the sweep's
     std::vector<std::string> columns;  // columnNames
+    std::vector<std::string> labels;   // columnLabels, with the starting scenario's fungicide names
     std::string header;                // the CSV header line
     std::vector<Row> rows;             // the finished combinations, in index order
     std::uint64_t total = 0;           // combinations of this run (this shard)
@@ -259,7 +261,14 @@ struct Result {
     // not cancelled it is byte for byte the file `sporavel-batch --sweep-csv`
     // writes for the same settings and scenario.
     std::string csv() const;
+    // The row of combination `index`, or null when it did not finish.
+    const Row* find(std::uint64_t index) const;
 };
+
+// The result of a sweep before any row: its settings, columns, labels,
+// header and total (this shard's combinations). A window that gathers the
+// rows itself as they come starts from it.
+Result emptyResult(const Scenario& base, const Settings& settings);
 
 // Runs the sweep and keeps every row (a million combinations need a few
 // hundred megabytes; the streaming run above does not keep them).

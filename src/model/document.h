@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/help_topics.h"
+#include "model/commands.h"
 #include "model/scenario.h"
 
 namespace sporavel {

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "model/chart_units.h"
 #include "model/checks.h"
 #include "model/parameters.h"
 #include "model/user_interface.h"
@@ -65,8 +66,8 @@ std::optional<AnchorIt> createAnchor(Scenario& s, std::int16_t day, double susce
     AnchorRecord a;
     a.day = day;
     a.susceptibility = susceptibility;
-    a.x = truncToInt16(20.0 * day + 200.0);
-    a.y = truncToInt16(1100.0 - 10.0 * susceptibility);
+    a.x = truncToInt16(units::chartX(day));
+    a.y = truncToInt16(units::chartY(susceptibility));
     std::optional<AnchorIt> created;
     try {
         created = s.anchors.insert(position, a);
@@ -90,16 +91,16 @@ void setDragLimits(Scenario& s, AnchorIt a) {
     const bool hasNext = std::next(a) != s.anchors.end();
     auto& lim = a->dragLimits;
     if (hasPrevious && hasNext) {
-        lim[0] = truncToInt16(20.0 * (std::prev(a)->day + 1) + 200);
-        lim[2] = truncToInt16(20.0 * (std::next(a)->day - 1) + 200);
+        lim[0] = truncToInt16(units::chartX(std::prev(a)->day + 1));
+        lim[2] = truncToInt16(units::chartX(std::next(a)->day - 1));
     } else if (hasPrevious) {
-        lim[0] = truncToInt16(20.0 * std::min<int>(a->day, s.seasonLength) + 200);
-        lim[2] = truncToInt16(20.0 * std::max<int>(a->day, s.seasonLength) + 200);
+        lim[0] = truncToInt16(units::chartX(std::min<int>(a->day, s.seasonLength)));
+        lim[2] = truncToInt16(units::chartX(std::max<int>(a->day, s.seasonLength)));
     } else if (hasNext) {
-        lim[0] = lim[2] = truncToInt16(20.0 * a->day + 200);
+        lim[0] = lim[2] = truncToInt16(units::chartX(a->day));
     }
-    lim[1] = 100;
-    lim[3] = 1100;
+    lim[1] = units::kTopY;
+    lim[3] = units::kAxisY;
 }
 
 // --- Spray list ---
@@ -107,8 +108,8 @@ void setDragLimits(Scenario& s, AnchorIt a) {
 std::optional<SprayIt> createSprayRecord(Scenario& s, std::int16_t day, SprayIt position, UserInterface& tell) {
     SprayRecord r;
     r.day = day;
-    r.x = truncToInt16(day * 20.0 + 200.0);
-    r.y = 1120;
+    r.x = truncToInt16(units::chartX(day));
+    r.y = units::kMarkerRow;
     std::optional<SprayIt> created;
     try {
         created = s.sprayList.insert(position, r);
@@ -124,11 +125,11 @@ void freeSprayList(Scenario& s) { s.sprayList.clear(); }
 
 void updateDragLimits(Scenario& s, SprayIt r) {
     auto& lim = r->dragLimits;
-    lim[0] = r != s.sprayList.begin() ? truncToInt16(std::prev(r)->day * 20.0 + 220) : 220;
-    lim[2] = std::next(r) != s.sprayList.end() ? truncToInt16(std::next(r)->day * 20.0 + 180)
-                                              : truncToInt16((s.seasonLength - 1) * 20.0 + 200);
-    lim[1] = 100;
-    lim[3] = 1100;
+    lim[0] = r != s.sprayList.begin() ? truncToInt16(units::chartX(std::prev(r)->day + 1)) : units::chartX(1);
+    lim[2] = std::next(r) != s.sprayList.end() ? truncToInt16(units::chartX(std::next(r)->day - 1))
+                                               : truncToInt16(units::chartX(s.seasonLength - 1));
+    lim[1] = units::kTopY;
+    lim[3] = units::kAxisY;
 }
 
 SprayIt findSpray(Scenario& s, int day) {
@@ -276,7 +277,7 @@ bool removeApplication(Scenario& s, int f, std::int16_t day) {
 
 // --- Sprays edited with the mouse ---
 
-int sprayDayAt(int x) { return (x - 200) / 20; }
+int sprayDayAt(int x) { return units::dayAt(x); }
 
 int clampSprayDrag(const Scenario& s, const SprayRecord& r, int startDay, int x) {
     // Limits that cross (a spray scheduled on or after the season's last day
@@ -284,7 +285,7 @@ int clampSprayDrag(const Scenario& s, const SprayRecord& r, int startDay, int x)
     const int left = r.dragLimits[0];
     const int right = std::max<int>(left, r.dragLimits[2]);
     x = std::clamp(x, left, right);
-    if (startDay >= s.targetDay) x = std::max(x, s.targetDay * 20 + 200);
+    if (startDay >= s.targetDay) x = std::max(x, units::chartX(s.targetDay));
     return x;
 }
 
@@ -298,7 +299,7 @@ SprayDrop dropSpray(Scenario& s, int startDay, int x, UserInterface& tell) {
         return SprayDrop::Applied;
     }
     r->day = static_cast<std::int16_t>(day);
-    r->x = truncToInt16(day * 20.0 + 200.0);
+    r->x = truncToInt16(units::chartX(day));
     if (r != s.sprayList.begin()) updateDragLimits(s, std::prev(r));
     if (std::next(r) != s.sprayList.end()) updateDragLimits(s, std::next(r));
     updateDragLimits(s, r);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "model/chart_units.h"
 #include "model/lists.h"
 
 namespace sporavel {
 
-int profileDay(int x) { return (x - 200) / 20; }
+int profileDay(int x) { return units::dayAt(x); }
 
-int profileLevel(int y) { return (1100 - y) / 10; }
+int profileLevel(int y) { return units::valueAt(y); }
 
 int profileLastShownDay(const Scenario& s) {
     const int last = s.anchors.empty() ? 0 : s.anchors.back().day;
@@ -17,7 +18,8 @@ int profileLastShownDay(const Scenario& s) {
 }
 
 bool inEditableArea(const Scenario& s, ProfilePoint p) {
-    return p.x >= 200 && p.x <= 20 * s.seasonLength + 200 && p.y >= 100 && p.y <= 1100;
+    return p.x >= units::chartX(0) && p.x <= units::chartX(s.seasonLength) && p.y >= units::kTopY &&
+           p.y <= units::kAxisY;
 }
 
 ProfileClick clickProfile(Scenario& s, ProfilePoint p, UserInterface& tell) {
@@ -45,9 +47,9 @@ ProfileClick clickProfile(Scenario& s, ProfilePoint p, UserInterface& tell) {
 }
 
 DragRange dragRange(const Scenario& s, AnchorIt a) {
-    DragRange r{a->dragLimits[0], 100, a->dragLimits[2], 1100};
-    if (a != s.anchors.begin()) r.left = std::max(r.left, 20 * (std::prev(a)->day + 1) + 200);
-    if (std::next(a) != s.anchors.end()) r.right = std::min(r.right, 20 * (std::next(a)->day - 1) + 200);
+    DragRange r{a->dragLimits[0], units::kTopY, a->dragLimits[2], units::kAxisY};
+    if (a != s.anchors.begin()) r.left = std::max(r.left, units::chartX(std::prev(a)->day + 1));
+    if (std::next(a) != s.anchors.end()) r.right = std::min(r.right, units::chartX(std::next(a)->day - 1));
     // Neighbours closer than the limits leave the point where it is.
     if (r.right < r.left) r.left = r.right = a->x;
     return r;

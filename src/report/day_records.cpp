@@ -1,22 +1,16 @@
 #include "report/day_records.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "model/dates.h"
 #include "model/scenario.h"
+#include "storage/text_output.h"
 
 namespace sporavel::report {
 
 const char kDayRecordsCsvHeader[] =
     "year,day,date,susceptibility,lesions,loss_percent,residue_1,residue_2,residue_3,residue_4,"
     "resistance_1,resistance_2,resistance_3,resistance_4\n";
-
-void AppendCsvReal(std::string& text, double v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    text.append(buf, ec == std::errc() ? p : buf);
-}
 
 void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, int toRecord) {
     std::string date;
@@ -31,15 +25,15 @@ void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, in
         csv += date;
         for (double v : {rec.susceptibility, rec.lesions, rec.lossPercent}) {
             csv += ',';
-            AppendCsvReal(csv, v);
+            storage::appendShortest(csv, v);
         }
         for (double v : rec.residue) {
             csv += ',';
-            AppendCsvReal(csv, v);
+            storage::appendShortest(csv, v);
         }
         for (double v : rec.resistance) {
             csv += ',';
-            AppendCsvReal(csv, v);
+            storage::appendShortest(csv, v);
         }
         csv += '\n';
     }

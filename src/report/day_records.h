@@ -14,15 +14,11 @@ namespace sporavel::report {
 extern const char kDayRecordsCsvHeader[];
 
 // Appends the lines of day records fromRecord..toRecord (record r is the
-// state at the end of day number r). Reals are written in their shortest
-// form that reads back the same.
+// state at the end of day number r). Reals are written as every table writes
+// them (storage::appendShortest).
 void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, int toRecord);
 
 // The header and every day simulated so far in the season.
 std::string DayRecordsCsv(const Scenario& s);
-
-// Appends a real as the CSV tables write it: its shortest form that reads
-// back as the same double.
-void AppendCsvReal(std::string& text, double v);
 
 }  // namespace sporavel::report

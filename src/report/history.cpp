@@ -4,6 +4,7 @@
 
 #include "model/scenario.h"
 #include "report/day_records.h"
+#include "storage/text_output.h"
 
 namespace sporavel::report {
 
@@ -110,7 +111,7 @@ std::string HistoryCsv(const std::vector<HistoryYear>& history) {
         if (y.values) {
             for (double v : {y.values->lossPercent, y.values->lesions, y.values->profit}) {
                 csv += ',';
-                AppendCsvReal(csv, v);
+                storage::appendShortest(csv, v);
             }
         } else {
             csv += ",,,";
@@ -121,7 +122,7 @@ std::string HistoryCsv(const std::vector<HistoryYear>& history) {
             if (i < tracked) {
                 appendText(csv, y.values->resistance[i].name);
                 csv += ',';
-                AppendCsvReal(csv, y.values->resistance[i].percent);
+                storage::appendShortest(csv, y.values->resistance[i].percent);
             } else {
                 csv += ',';
             }

@@ -72,5 +72,5 @@ TEST_F(HistoryCsvOption, IsRefusedWithSweepsAndDocumentedInTheHelp) {
     // A table that cannot be written is an error.
     const BatchResult unwritable = runBatch({"--history-csv", dir.string()});
     EXPECT_EQ(unwritable.status, 2);
-    EXPECT_NE(unwritable.err.find("cannot write " + dir.string()), std::string::npos) << unwritable.err;
+    EXPECT_EQ(unwritable.err, "Cannot write file " + dir.string() + " (Is a directory)\n");
 }

@@ -105,9 +105,9 @@ TEST_F(BatchOutput, DevicesAreWrittenInPlaceAndStayDevices) {
     };
     const std::vector<Case> cases = {
         {"--save", true, 2, "Cannot write file @ (No space left on device) The scenario was not saved.\n"},
-        {"--csv", true, 2, "sporavel-batch: cannot write @\n"},
+        {"--csv", true, 2, "Cannot write file @ (No space left on device)\n"},
         {"--log", true, 2, "Cannot write the report to @\n"},
-        {"--history-csv", true, 2, "sporavel-batch: cannot write @\n"},
+        {"--history-csv", true, 2, "Cannot write file @ (No space left on device)\n"},
         {"--save", false, 0, ""},
         {"--csv", false, 0, ""},
         {"--log", false, 0, ""},
@@ -187,9 +187,9 @@ TEST(BatchOutputs, AStandardOutputWithoutAReaderIsAnErrorNotTheEnd) {
     };
     const std::vector<Case> cases = {
         {{"--save", "-"}, "Cannot write file - (Broken pipe) The scenario was not saved.\n"},
-        {{"--csv", "-"}, "sporavel-batch: cannot write -\n"},
+        {{"--csv", "-"}, "Cannot write file - (Broken pipe)\n"},
         {{"--log", "-"}, "Cannot write the report to -\n"},
-        {{"--vary", "latentPeriod=8,12", "--sweep-csv", "-"}, "sporavel-batch: cannot write -\n"},
+        {{"--vary", "latentPeriod=8,12", "--sweep-csv", "-"}, "Cannot write file - (Broken pipe)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);

@@ -2,14 +2,15 @@
 #include <charconv>
 #include <functional>
 
-#include "batch/seasons.h"
-#include "batch/sweep.h"
 #include "batch_fixture.h"
+#include "engine/seasons.h"
+#include "engine/sweep.h"
 #include "model/defaults.h"
 #include "model/scenario.h"
 
 using namespace sporavel;
 using namespace sporavel::batch;
+using namespace sporavel::sweep;
 using namespace sporavel::testing;
 
 namespace {

@@ -1,6 +1,7 @@
 #include "ui/app/application.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QScreen>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "model/defaults.h"
 #include "model/scenario.h"
@@ -53,47 +55,48 @@ QString usageText() {
            "                   without a window or a display, and end; exit status 0,\n"
            "                   or 2 with the reason\n"
            "  --size WxH       the figure's size in pixels (default 1600x1000)\n"
-           "  --help           show this text\n";
+           "  --help           show this text\n"
+           "  --version        show the program's version\n";
 }
 
 std::optional<StartOptions> parseArguments(const QStringList& args, QString& error) {
-    StartOptions o;
-    QStringList names;
-    bool optionsEnd = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (!optionsEnd && (a == "--export-chart" || a == "--export-history" || a == "--size")) {
-            if (i + 1 >= args.size()) {
-                error = QString("%1 needs a value").arg(a);
-                return std::nullopt;
-            }
-            const QString value = args[++i];
-            if (a == "--export-chart") {
-                o.exportChart = value;
-            } else if (a == "--export-history") {
-                o.exportHistory = value;
-            } else if (!parseFigureSize(value, o.exportSize)) {
-                error = QString("bad --size %1: give WxH, 1 to 20000 pixels each").arg(value);
-                return std::nullopt;
-            }
-        } else if (!optionsEnd && a == "--") {
-            optionsEnd = true;
-        } else if (!optionsEnd && a == "--no-about") {
-            o.showAbout = false;
-        } else if (!optionsEnd && a == "--check-startup") {
-            o.checkStartup = true;
-            o.showAbout = false;
-        } else if (!optionsEnd && (a == "--help" || a == "-h")) {
-            o.help = true;
-        } else if (!optionsEnd && a.startsWith("-") && a != "-") {
-            error = QString("Unknown option %1").arg(a);
+    const QCommandLineOption noAbout("no-about"), checkStartup("check-startup"), help(QStringList{"h", "help"}),
+        version("version"), exportChart("export-chart", QString(), "OUT"),
+        exportHistory("export-history", QString(), "OUT"), size("size", QString(), "WxH");
+    QCommandLineParser parser;
+    parser.addOptions({noAbout, checkStartup, help, version, exportChart, exportHistory, size});
+    if (!parser.parse(QStringList{"sporavel"} + args)) {
+        if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
+            error = QString("Unknown option %1%2").arg(unknown.front().size() == 1 ? "-" : "--", unknown.front());
             return std::nullopt;
-        } else {
-            names << a;
+        }
+        // The one other refusal: a value option at the end, without its value.
+        error = parser.errorText();
+        for (const auto* o : {&exportChart, &exportHistory, &size})
+            if (!args.isEmpty() && args.back() == "--" + o->names().front())
+                error = QString("%1 needs a value").arg(args.back());
+        return std::nullopt;
+    }
+    StartOptions o;
+    o.help = parser.isSet(help);
+    o.version = parser.isSet(version);
+    if (o.help || o.version) return o;
+    o.showAbout = !parser.isSet(noAbout) && !parser.isSet(checkStartup);
+    o.checkStartup = parser.isSet(checkStartup);
+    for (const auto& [option, value] : {std::pair{&exportChart, &o.exportChart}, {&exportHistory, &o.exportHistory}}) {
+        if (!parser.isSet(*option)) continue;
+        *value = parser.value(*option);
+        if (value->isEmpty()) {
+            error = QString("--%1 needs a value").arg(option->names().front());
+            return std::nullopt;
         }
     }
+    if (parser.isSet(size) && !parseFigureSize(parser.value(size), o.exportSize)) {
+        error = QString("bad --size %1: give WxH, 1 to 20000 pixels each").arg(parser.value(size));
+        return std::nullopt;
+    }
     // The whole rest of the command line names the file, blanks included.
-    o.file = names.join(' ');
+    o.file = parser.positionalArguments().join(' ');
     if (!o.exportChart.isEmpty() && o.file.isEmpty()) {
         error = "--export-chart needs a saved season file";
         return std::nullopt;
@@ -108,6 +111,8 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
     }
     return o;
 }
+
+QString versionText() { return QStringLiteral("sporavel " SPORAVEL_VERSION "\n"); }
 
 ScreenMetrics readScreenMetrics() {
     ScreenMetrics m;
@@ -200,8 +205,8 @@ int runApplication(int argc, char** argv) {
         std::fprintf(stderr, "sporavel: %s (see sporavel --help)\n", qPrintable(error));
         return 2;
     }
-    if (options->help) {
-        std::fputs(qPrintable(usageText()), stdout);
+    if (options->help || options->version) {
+        std::fputs(qPrintable(options->help ? usageText() : versionText()), stdout);
         return 0;
     }
     // A figure needs no display, whatever the environment says, and its only

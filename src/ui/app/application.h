@@ -14,7 +14,8 @@ struct StartOptions {
     QString file;             // the saved season file named on the command line
     bool showAbout = true;    // the first instance shows the About box
     bool checkStartup = false;  // start, show the main window, print the time taken and end
-    bool help = false;
+    bool help = false;          // --help or -h: the usage text, nothing else
+    bool version = false;       // --version: the version line, nothing else
     QString exportChart;      // with a file: draw its chart to this PNG or SVG and end
     QString exportHistory;    // with a file: draw its season history to this PNG, SVG or CSV and end
     QSize exportSize{1600, 1000};
@@ -25,8 +26,12 @@ struct StartOptions {
 void loadResources();
 
 // Reads the command line (without the program name). Nothing means a bad option.
+// Options may come before or after the file's name; "--" ends them. A
+// refusal's `error` is one line.
 std::optional<StartOptions> parseArguments(const QStringList& args, QString& error);
 QString usageText();
+// "sporavel VERSION" and a line end: the project's version.
+QString versionText();
 
 // The headless figure: loads the saved season file and writes its chart.
 // Returns the exit status (0, or 2 with a one-line reason on standard error).

@@ -26,7 +26,7 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     auto* index = new QPushButton("&Index", this);
     auto* back = new QPushButton("&Back", this);
     auto* close = new QPushButton("Close", this);
-    connect(index, &QPushButton::clicked, this, [this] { showTopic(cmd::kTopicIndex); });
+    connect(index, &QPushButton::clicked, this, [this] { showTopic(topic::kIndex); });
     connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -86,7 +86,7 @@ bool HelpWindow::eventFilter(QObject* watched, QEvent* e) {
 bool HelpWindow::hasTopic(int topic) { return QFile::exists(pagePath(topic)); }
 
 void HelpWindow::showTopic(int topic) {
-    if (!hasTopic(topic)) topic = cmd::kTopicIndex;
+    if (!hasTopic(topic)) topic = topic::kIndex;
     m_topic = topic;
     m_browser->setSource(QUrl("qrc" + pagePath(topic)));
     show();

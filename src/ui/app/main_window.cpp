@@ -55,26 +55,35 @@ struct Popup {
 const std::vector<Popup>& menuTable() {
     static const std::vector<Popup> table = {
         {"&File",
-         {{101, "&Run"}, {0, ""}, {103, "&New"}, {104, "&Open..."}, {105, "&Save As..."}, {0, ""},
-          {106, "&Log to Disk..."}, {0, ""}, {107, "E&xit"}}},
-        {"Fungi&cides", {{108, "&Select..."}, {109, "Sche&dules..."}, {110, "&Characteristics..."}}},
+         {{cmd::Run, "&Run"}, {0, ""}, {cmd::New, "&New"}, {cmd::Open, "&Open..."}, {cmd::SaveAs, "&Save As..."},
+          {0, ""}, {cmd::Log, "&Log to Disk..."}, {0, ""}, {cmd::Exit, "E&xit"}}},
+        {"Fungi&cides",
+         {{cmd::Select, "&Select..."}, {cmd::Schedules, "Sche&dules..."},
+          {cmd::Characteristics, "&Characteristics..."}}},
         {"Fun&gus",
-         {{111, "&Resistance..."}, {112, "&Inoculum..."}, {113, "&Life Cycle..."}, {0, ""},
-          {114, "&4  Subpopulations"}, {115, "&16 Subpopulations"}}},
-        {"&Plant", {{118, "&Susceptibility..."}, {117, "&Damage..."}}},
-        {"&Season", {{119, "&Length of Season..."}, {120, "&Starting Date..."}}},
-        {"&Economics", {{121, "&Costs/Price..."}, {122, "Show &Pie Chart"}}},
+         {{cmd::Resistance, "&Resistance..."}, {cmd::Inoculum, "&Inoculum..."}, {cmd::LifeCycle, "&Life Cycle..."},
+          {0, ""}, {cmd::FourSubpopulations, "&4  Subpopulations"},
+          {cmd::SixteenSubpopulations, "&16 Subpopulations"}}},
+        {"&Plant", {{cmd::Susceptibility, "&Susceptibility..."}, {cmd::Damage, "&Damage..."}}},
+        {"&Season", {{cmd::SeasonLength, "&Length of Season..."}, {cmd::StartingDate, "&Starting Date..."}}},
+        {"&Economics", {{cmd::Costs, "&Costs/Price..."}, {cmd::PieChart, "Show &Pie Chart"}}},
         {"&View",
-         {{123, "Dithiocarbamate Residue"}, {127, "Dithiocarbamate Resistance"}, {124, "Dicarboximide Residue"},
-          {128, "Dicarboximide Resistance"}, {125, "Benzimidazole Residue"}, {129, "Benzimidazole Resistance"},
-          {126, "Sterol-inhibitor Residue"}, {130, "Sterol-inhibitor Resistance"}, {131, "Lesions"},
-          {132, "% Loss"}, {0, ""}, {135, "Set &Colors..."}, {136, "Arran&ge"}}},
+         {{cmd::residueCurve(1), "Dithiocarbamate Residue"}, {cmd::resistanceCurve(1), "Dithiocarbamate Resistance"},
+          {cmd::residueCurve(2), "Dicarboximide Residue"}, {cmd::resistanceCurve(2), "Dicarboximide Resistance"},
+          {cmd::residueCurve(3), "Benzimidazole Residue"}, {cmd::resistanceCurve(3), "Benzimidazole Resistance"},
+          {cmd::residueCurve(4), "Sterol-inhibitor Residue"},
+          {cmd::resistanceCurve(4), "Sterol-inhibitor Resistance"}, {cmd::LesionsCurve, "Lesions"},
+          {cmd::LossCurve, "% Loss"}, {0, ""}, {cmd::Colours, "Set &Colors..."}, {cmd::Arrange, "Arran&ge"}}},
         // Beyond the original menus, after them: the positions 0..6 keep their meaning.
         {"&Analysis",
-         {{cmd::SeasonHistory, "Season &History..."}, {0, ""}, {cmd::CompareWithFile, "&Compare With File..."},
-          {cmd::ClearComparison, "Clear Comparison"}, {0, ""}, {cmd::CompareStrategies, "Compare &Strategies..."}}},
+         {{cmd::SeasonHistory, "Season &History..."},
+          {0, ""},
+          {cmd::CompareWithFile, "&Compare With File..."},
+          {cmd::ClearComparison, "Clear Comparison"},
+          {0, ""},
+          {cmd::CompareStrategies, "Compare &Strategies..."}}},
         // "\bF1=&Help": the leading backspace puts it at the right end.
-        {"F1=&Help", {{1000, "&Index..."}, {901, "&About..."}}},
+        {"F1=&Help", {{cmd::Help, "&Index..."}, {cmd::About, "&About..."}}},
     };
     return table;
 }
@@ -130,7 +139,7 @@ MainWindow::MainWindow(Document& doc, const ScreenMetrics& metrics, Prompts& pro
     setObjectName("SporavelWClass");
     setWindowTitle("Sporavel");
     setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
-    doc.helpContext = doc.baseHelpContext = cmd::kTopicNoSeason;
+    doc.helpContext = doc.baseHelpContext = topic::kNoSeason;
     buildMenu();
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -206,7 +215,7 @@ void MainWindow::buildMenu() {
         });
         connect(menu, &QMenu::aboutToHide, this, [this] { m_doc.helpContext = m_doc.baseHelpContext; });
     }
-    for (int id : {114, 115}) m_actions[id]->setCheckable(true);
+    for (int id : {cmd::FourSubpopulations, cmd::SixteenSubpopulations}) m_actions[id]->setCheckable(true);
     for (int id = cmd::FirstCurve; id <= cmd::LastCurve; ++id) m_actions[id]->setCheckable(true);
     m_actions[cmd::PieChart]->setEnabled(false);
     for (int id : {cmd::CompareWithFile, cmd::ClearComparison}) m_actions[id]->setEnabled(false);
@@ -318,7 +327,7 @@ void MainWindow::newCommand(Document& d) {
         newUntitledScenario(d);  // defaults, title " Sporavel - (Untitled) ", menus
     }
     // F1 shows the new state's topic at once, not the one before New.
-    d.helpContext = d.baseHelpContext = cmd::kTopicNoSeason;
+    d.helpContext = d.baseHelpContext = topic::kNoSeason;
     s.cannotContinue = 0;
     clearComparison();
     m_chart->fullRepaint();
@@ -560,7 +569,7 @@ void MainWindow::helpKey(QWidget*) {
 }
 
 void MainWindow::showHelp() {
-    const int topic = m_requestedHelp ? m_requestedHelp : cmd::kTopicIndex;
+    const int topic = m_requestedHelp ? m_requestedHelp : topic::kIndex;
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = this;
     // Over an open dialog while it runs; back over this window when it closes.
@@ -585,7 +594,8 @@ void MainWindow::refreshMenuState() {
     run->setText(s.year == 0 ? "&Run" : "&Continue");
     run->setEnabled(!(running && !finished));
     for (int position : {1, 3, 4}) m_popups[position]->menuAction()->setEnabled(!running);
-    for (int id : {111, 112, 113, 114, 115}) action(id)->setEnabled(!running);
+    for (int id : {cmd::Resistance, cmd::Inoculum, cmd::LifeCycle, cmd::FourSubpopulations, cmd::SixteenSubpopulations})
+        action(id)->setEnabled(!running);
     QMenu* fungus = m_popups[2];
     const bool present = fungus->actions().contains(m_calculatorItem);
     if (running && !present) fungus->addAction(m_calculatorItem);
@@ -594,8 +604,8 @@ void MainWindow::refreshMenuState() {
     // The pie shows a finished season only; the next season closes it.
     if (!(running && finished)) closeEconomicsWindow();
     // The profile cannot change under its own window.
-    for (int id : {118, 119}) action(id)->setEnabled(!m_profile);
-    for (int id : {103, 107, 1000}) action(id)->setEnabled(true);
+    for (int id : {cmd::Susceptibility, cmd::SeasonLength}) action(id)->setEnabled(!m_profile);
+    for (int id : {cmd::New, cmd::Exit, cmd::Help}) action(id)->setEnabled(true);
     refreshAnalysisItems();
     refreshHistory();
 }
@@ -615,11 +625,11 @@ void MainWindow::refreshViewMenu() {
     }
     for (int f = 1; f <= 4; ++f) {
         const QString name = menuName(displayName(s.fungicides[f].name));
-        setItemText(122 + f, name + " Residue");
-        setItemText(126 + f, name + " Resistance (%)");
+        setItemText(cmd::residueCurve(f), name + " Residue");
+        setItemText(cmd::resistanceCurve(f), name + " Resistance (%)");
     }
-    setItemText(131, "Lesions");
-    setItemText(132, "% Loss");
+    setItemText(cmd::LesionsCurve, "Lesions");
+    setItemText(cmd::LossCurve, "% Loss");
 }
 
 void MainWindow::relabelResidueItem(int slot) {
@@ -637,9 +647,9 @@ void MainWindow::relabelLesionItem() {
     if (s.lesionScale > 1.0) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "Lesions (%-1.0fs)", s.lesionScale);
-        setItemText(131, buffer);
+        setItemText(cmd::LesionsCurve, buffer);
     } else {
-        setItemText(131, "Lesions");
+        setItemText(cmd::LesionsCurve, "Lesions");
     }
 }
 

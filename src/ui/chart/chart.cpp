@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "model/chart_units.h"
 #include "model/dates.h"
 #include "model/lists.h"
 #include "model/scenario.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kUnitsAcross = 3200.0;
 constexpr double kUnitsDown = 1400.0;
-constexpr int kWeek = 140;
 
 int roundToInt(double v) {
     if (!(v > -1e9)) return -1000000000;  // NaN and far off the left/top
@@ -36,12 +36,14 @@ QString date(const Scenario& s, int day, DateMode mode) { return QString::fromSt
 }  // namespace
 
 int ChartView::pixelX(double x) const {
-    return roundToInt((x - kWeek * scrollWeek) * screen.screenWidth / kUnitsAcross);
+    return roundToInt((x - units::kWeekUnits * scrollWeek) * screen.screenWidth / kUnitsAcross);
 }
 
 int ChartView::pixelY(double y) const { return roundToInt(y * viewportHeight() / kUnitsDown); }
 
-double ChartView::chartX(double px) const { return px * kUnitsAcross / screen.screenWidth + kWeek * scrollWeek; }
+double ChartView::chartX(double px) const {
+    return px * kUnitsAcross / screen.screenWidth + units::kWeekUnits * scrollWeek;
+}
 
 double ChartView::chartY(double py) const { return py * kUnitsDown / viewportHeight(); }
 
@@ -66,10 +68,10 @@ QColor curveColour(const Scenario& s, int k) {
 int curvePenWidth(const ScreenMetrics& m) { return std::max(1, m.screenWidth / 1000); }
 
 void plotSegment(QPainter& p, const ChartView& v, double fromValue, double toValue, int r) {
-    const double yFrom = truncToInt16(1100.0 - 10.0 * fromValue);
-    const double yTo = truncToInt16(1100.0 - 10.0 * toValue);
-    const double xFrom = truncToInt16((r - 1) * 20.0 + 200.0);
-    const double xTo = truncToInt16(r * 20.0 + 200.0);
+    const double yFrom = truncToInt16(units::chartY(fromValue));
+    const double yTo = truncToInt16(units::chartY(toValue));
+    const double xFrom = truncToInt16(units::chartX(r - 1));
+    const double xTo = truncToInt16(units::chartX(r));
     p.drawLine(v.pixel(xFrom, yFrom), v.pixel(xTo, yTo));
 }
 
@@ -140,7 +142,7 @@ void paintDateLine(QPainter& p, const Scenario& s, const ChartView& v, const QFo
     const QFontMetrics fm(font);
     const QString text = QStringLiteral("Today is ") + date(s, day, DateMonthDay);
     const int centre = static_cast<int>(static_cast<double>(v.clientWidth) / v.screen.screenWidth * 1600.0) +
-                       kWeek * v.scrollWeek;
+                       units::kWeekUnits * v.scrollWeek;
     const QPoint at = v.pixel(centre, 1410);
     textTopLeft(p, fm, QPoint(at.x() - fm.horizontalAdvance(text) / 2, at.y()), text);
     p.restore();
@@ -149,14 +151,14 @@ void paintDateLine(QPainter& p, const Scenario& s, const ChartView& v, const QFo
 std::vector<Tick> weekTicks(const Scenario& s, const ChartView& v) {
     std::vector<Tick> ticks;
     int previousLength = 3;
-    for (int x = 340; x <= 20 * s.seasonLength + 270; x += kWeek) {
+    for (int x = units::chartX(7); x <= units::chartX(s.seasonLength) + units::kWeekUnits / 2; x += units::kWeekUnits) {
         Tick tick;
         tick.x = x;
-        const int day = (x - 200) / 20;
+        const int day = units::dayAt(x);
         tick.dayLabel = date(s, day, DateDayOnly);
         // The first visible tick below the 24th, and the first of each new
         // month (a one-digit day after two-digit ones), carry the month.
-        if (x >= kWeek * v.scrollWeek + 200 && tick.dayLabel.toInt() < 24) {
+        if (x >= units::chartX(0) + units::kWeekUnits * v.scrollWeek && tick.dayLabel.toInt() < 24) {
             if (tick.dayLabel.size() < previousLength) tick.monthLabel = date(s, day, DateMonthOnly);
             previousLength = static_cast<int>(tick.dayLabel.size());
         }
@@ -178,9 +180,10 @@ void paintChart(QPainter& p, const Scenario& s, const ChartView& v, const QFont&
     p.setPen(QPen(Qt::black, 0));
     // Axis and week ticks.
     const int L = s.seasonLength;
-    p.drawLine(v.pixel(170, 1100), v.pixel(200 + kWeek * ((L + 6) / 7), 1100));
+    p.drawLine(v.pixel(units::chartX(0) - 30, units::kAxisY),
+               v.pixel(units::chartX(0) + units::kWeekUnits * ((L + 6) / 7), units::kAxisY));
     for (const Tick& tick : weekTicks(s, v)) {
-        p.drawLine(v.pixel(tick.x, 1100), v.pixel(tick.x, 1130));
+        p.drawLine(v.pixel(tick.x, units::kAxisY), v.pixel(tick.x, units::kAxisY + 30));
         textTopLeft(p, fm, v.pixel(tick.x, 1150), tick.dayLabel);
         if (!tick.monthLabel.isEmpty()) textTopLeft(p, fm, v.pixel(tick.x, 1210), tick.monthLabel);
     }
@@ -200,11 +203,11 @@ void paintRuler(QPainter& p, int width, int height, const QFont& font) {
     auto px = [&](double x, double y) {
         return QPoint(roundToInt(x * width / 200.0), roundToInt(y * height / 1300.0));
     };
-    p.drawLine(px(197, 1100), px(197, 100));
-    for (int y = 1100; y >= 100; y -= 100) {
+    p.drawLine(px(197, units::kAxisY), px(197, units::kTopY));
+    for (int y = units::kAxisY; y >= units::kTopY; y -= 100) {
         p.drawLine(px(170, y), px(199, y));
         if (y % 200 != 0) {
-            const QString label = QString::asprintf("%3d", (1100 - y) / 10);
+            const QString label = QString::asprintf("%3d", units::valueAt(y));
             textTopLeft(p, fm, px(30, y - 30), label);
         }
     }
@@ -222,7 +225,7 @@ std::optional<Readout> readoutAt(const Scenario& s, const ChartView& v, QPoint p
     const int cw = v.screen.charWidth, lh = v.screen.lineHeight;
     const int x = point.x(), y = point.y();
     Readout r;
-    const int yAxis = v.pixelY(1100);
+    const int yAxis = v.pixelY(units::kAxisY);
     const int right = v.clientWidth, bottom = v.clientHeight;
     if (x > right - 9 * cw) {
         r.alignRight = true;
@@ -244,8 +247,8 @@ std::optional<Readout> readoutAt(const Scenario& s, const ChartView& v, QPoint p
         r.box.setBottom(y + 4 * lh);
     }
     const double X = v.chartX(x), Y0 = v.chartY(y);
-    r.value = static_cast<int>(std::trunc((1100.0 - Y0) / 10.0 + 1.0));
-    r.day = static_cast<int>(std::trunc((X - 200.0) / 20.0 + 0.5));
+    r.value = static_cast<int>(std::trunc(units::valueAt(Y0) + 1.0));
+    r.day = static_cast<int>(std::trunc(units::dayAt(X) + 0.5));
     if (r.day < 1 || r.day > s.seasonLength || r.value < 0 || r.value > 100) return std::nullopt;
     if (x >= right || y >= bottom) return std::nullopt;
     r.date = date(s, r.day, DateMonthDay);

@@ -11,11 +11,11 @@
 #include "model/scenario.h"
 #include "report/comparison.h"
 #include "report/day_records.h"
-#include "storage/output_file.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/chart/comparison.h"
 #include "ui/chart/figure.h"
 #include "ui/common/commands.h"
+#include "ui/common/picture_file.h"
 #include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
@@ -59,7 +59,7 @@ void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = writeFigure(*path, doc, v, chart.font(), error);
     QApplication::restoreOverrideCursor();
-    if (!written) prompts.message(owner, error, "Sporavel", MessageIcon::Stop);
+    if (!written) showWriteError(prompts, owner, error);
 }
 
 void exportDayRecords(QWidget* owner, Prompts& prompts, const Document& doc, const Comparison* comparison) {
@@ -68,16 +68,14 @@ void exportDayRecords(QWidget* owner, Prompts& prompts, const Document& doc, con
     const auto path = prompts.chooseFile(owner, FileKind::DayRecords,
                                          inDocumentFolder(doc, proposedBase(doc.documentName, "season") + ".csv"));
     if (!path) return;
-    std::string reason;
+    QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string csv = comparison && comparison->other.season
                                 ? report::ComparisonCsv(s, *comparison->other.season)
                                 : report::DayRecordsCsv(s);
-    const bool written = storage::WriteWholeFile(path->toStdString(), csv, reason);
+    const bool written = writeTextFile(*path, csv, error);
     QApplication::restoreOverrideCursor();
-    if (!written)
-        prompts.message(owner, QString("Cannot write file %1\n(%2)").arg(*path, QString::fromStdString(reason)),
-                        "Sporavel", MessageIcon::Stop);
+    if (!written) showWriteError(prompts, owner, error);
 }
 
 }  // namespace sporavel::desktop

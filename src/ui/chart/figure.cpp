@@ -1,12 +1,10 @@
 #include "ui/chart/figure.h"
 
 #include "model/document.h"
-
-#include <QBuffer>
-#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 
+#include "model/chart_units.h"
 #include "model/scenario.h"
 #include "ui/chart/spray_markers.h"
 #include "ui/common/picture_file.h"
@@ -25,11 +23,12 @@ void paintFigure(QPainter& p, const Scenario& s, const ChartView& v, const QFont
     p.restore();
 }
 
+Picture figurePicture(const Scenario& s, const ChartView& v, const QFont& font, const QString& name) {
+    return Picture{QSize(v.clientWidth, v.clientHeight), "Sporavel season chart", name, [&s, v, font](QPainter& p) { paintFigure(p, s, v, font); }};
+}
+
 QImage renderFigure(const Scenario& s, const ChartView& v, const QFont& font) {
-    QImage image(std::max(1, v.clientWidth), std::max(1, v.clientHeight), QImage::Format_RGB32);
-    QPainter p(&image);
-    paintFigure(p, s, v, font);
-    return image;
+    return renderPicture(figurePicture(s, v, font));
 }
 
 ChartView scaledView(const ChartView& window, QSize size) {
@@ -49,8 +48,8 @@ ChartView fittedView(const Scenario& s, QSize size) {
     ChartView v;
     // Wide enough for the axis of the whole season and a margin; tall enough
     // for the date line.
-    const int units = std::max(3200, 200 + 140 * ((s.seasonLength + 6) / 7) + 100);
-    v.screen.screenWidth = std::max(1, static_cast<int>(std::lround(double(size.width()) * 3200 / units)));
+    const int across = std::max(3200, units::chartX(0) + units::kWeekUnits * ((s.seasonLength + 6) / 7) + 100);
+    v.screen.screenWidth = std::max(1, static_cast<int>(std::lround(double(size.width()) * 3200 / across)));
     v.screen.screenHeight = std::max(1, size.height() * 5 / 4);
     v.clientWidth = size.width();
     v.clientHeight = size.height();
@@ -68,25 +67,7 @@ bool parseFigureSize(const QString& text, QSize& size) {
 }
 
 bool writeFigure(const QString& path, const Document& doc, const ChartView& v, const QFont& font, QString& error) {
-    const Scenario& s = doc.scenario;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != "png" && suffix != "svg") {
-        error = QString("%1: a figure is written as .png or .svg").arg(path);
-        return false;
-    }
-    QByteArray bytes;
-    if (suffix == "png") {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!renderFigure(s, v, font).save(&buffer, "PNG")) {
-            error = QString("%1: the image could not be made").arg(path);
-            return false;
-        }
-    } else {
-        bytes = svgPicture(QSize(v.clientWidth, v.clientHeight), "Sporavel season chart",
-                           QString::fromStdString(doc.documentName), [&](QPainter& p) { paintFigure(p, s, v, font); });
-    }
-    return writePictureFile(path, bytes, error);
+    return writePicture(path, figurePicture(doc.scenario, v, font, QString::fromStdString(doc.documentName)), error);
 }
 
 }  // namespace sporavel::desktop

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "ui/chart/chart.h"
+#include "ui/common/picture_file.h"
 
 class QPainter;
 
@@ -21,6 +22,8 @@ namespace sporavel::desktop {
 // The whole figure: the chart of `v` with the ruler at its place.
 void paintFigure(QPainter& p, const Scenario& s, const ChartView& v, const QFont& font);
 QImage renderFigure(const Scenario& s, const ChartView& v, const QFont& font);
+// The figure as a picture to write (ui/common/picture_file.h).
+Picture figurePicture(const Scenario& s, const ChartView& v, const QFont& font, const QString& name = {});
 
 // The window's view drawn at another size: the same part of the chart, scaled.
 ChartView scaledView(const ChartView& window, QSize size);
@@ -28,9 +31,8 @@ ChartView scaledView(const ChartView& window, QSize size);
 // without a window.
 ChartView fittedView(const Scenario& s, QSize size);
 
-// Writes the figure as PNG or SVG by the file's extension (.png, .svg, any
-// case). False with a reason when the extension is neither or the file
-// cannot be written; an existing file is replaced only by a complete one.
+// Writes the figure as PNG or SVG by the file's extension (writePicture); an
+// SVG is described with the document's name.
 bool writeFigure(const QString& path, const Document& doc, const ChartView& v, const QFont& font, QString& error);
 
 // Reads "WxH" (1 to 20000 pixels each).

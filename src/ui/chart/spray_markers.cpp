@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/chart_units.h"
 #include "model/dates.h"
 #include "model/lists.h"
 #include "model/user_interface.h"
-#include "ui/dialogs/application_dialog.h"
 #include "ui/chart/chart_widget.h"
+#include "ui/dialogs/application_dialog.h"
 
 namespace sporavel::desktop {
 
@@ -91,7 +92,7 @@ DateBox dateBoxAt(const Scenario& s, const ChartView& v, int x, int day) {
         d.box.setLeft(x - cw);
         d.box.setRight(x + 9 * cw);
     }
-    const int yAxis = v.pixelY(1100);
+    const int yAxis = v.pixelY(units::kAxisY);
     d.box.setTop(yAxis - 3 * lh);
     d.box.setBottom(yAxis + 2 * lh);
     // The text stands 2 chart units right of and below its position.
@@ -106,7 +107,8 @@ void paintDateBox(QPainter& p, const ChartView& v, const DateBox& d, const QFont
     p.setRenderHint(QPainter::Antialiasing, false);
     if (d.pointerX) {
         const int X = *d.pointerX;
-        const QPoint pointer[] = {v.pixel(X, 1100), v.pixel(X - 22, 1145), v.pixel(X + 23, 1145)};
+        const QPoint pointer[] = {v.pixel(X, units::kAxisY), v.pixel(X - 22, units::kAxisY + 45),
+                                  v.pixel(X + 23, units::kAxisY + 45)};
         p.setPen(QPen(Qt::black, 0));
         p.setBrush(QColor(128, 128, 128));
         p.drawPolygon(pointer, 3);

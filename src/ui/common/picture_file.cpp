@@ -1,16 +1,41 @@
 #include "ui/common/picture_file.h"
 
 #include <QBuffer>
-#include <QImage>
+#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
+
+#include <algorithm>
+#include <string>
+
+#include "storage/text_output.h"
+#include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
 
-QByteArray svgPicture(QSize size, const QString& title, const QString& description,
-                      const std::function<void(QPainter&)>& paint) {
+namespace {
+
+bool writeBytes(const QString& path, std::string_view bytes, QString& error) {
+    std::string reason;
+    if (storage::writeOutput(path.toStdString(), bytes, reason)) return true;
+    error = QString::fromStdString(reason);
+    return false;
+}
+
+}  // namespace
+
+QImage renderPicture(const Picture& picture) {
+    QImage image(std::max(1, picture.size.width()), std::max(1, picture.size.height()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    picture.paint(p);
+    p.end();
+    return image;
+}
+
+QByteArray svgPicture(const Picture& picture) {
+    const QSize size = picture.size;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QSvgGenerator svg;
@@ -19,10 +44,10 @@ QByteArray svgPicture(QSize size, const QString& title, const QString& descripti
     svg.setViewBox(QRect(QPoint(0, 0), size));
     // The PNG's resolution: its text sizes, in pixels, are the SVG's.
     svg.setResolution(QImage(1, 1, QImage::Format_RGB32).logicalDpiY());
-    svg.setTitle(title);
-    svg.setDescription(description);
+    svg.setTitle(picture.title);
+    svg.setDescription(picture.description);
     QPainter p(&svg);
-    paint(p);
+    picture.paint(p);
     p.end();
     // The generator declares the page in millimetres; in pixels it has the PNG's size.
     static const QRegularExpression page(R"(<svg width="[^"]*" height="[^"]*")");
@@ -33,13 +58,34 @@ QByteArray svgPicture(QSize size, const QString& title, const QString& descripti
     return bytes;
 }
 
-bool writePictureFile(const QString& path, const QByteArray& bytes, QString& error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QString("Cannot write file %1\n(%2)").arg(path, file.errorString());
+bool isPictureName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == "png" || suffix == "svg";
+}
+
+bool writePicture(const QString& path, const Picture& picture, QString& error) {
+    if (!isPictureName(path)) {
+        error = QString("%1: a figure is written as .png or .svg").arg(path);
         return false;
     }
-    return true;
+    QByteArray bytes;
+    if (QFileInfo(path).suffix().toLower() == "png") {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderPicture(picture).save(&buffer, "PNG")) {
+            error = QString("%1: the image could not be made").arg(path);
+            return false;
+        }
+    } else {
+        bytes = svgPicture(picture);
+    }
+    return writeBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
+}
+
+bool writeTextFile(const QString& path, std::string_view text, QString& error) { return writeBytes(path, text, error); }
+
+void showWriteError(Prompts& prompts, QWidget* owner, const QString& error) {
+    prompts.message(owner, error, "Sporavel", MessageIcon::Stop);
 }
 
 }  // namespace sporavel::desktop

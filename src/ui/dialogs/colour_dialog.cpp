@@ -13,6 +13,7 @@
 
 #include "model/scenario.h"
 #include "model/user_interface.h"
+#include "ui/common/commands.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/layout_dialog.h"
 
@@ -128,7 +129,7 @@ private:
 
 class ColourDialog : public LayoutDialog {
 public:
-    ColourDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kColours, ctx, 135, false, owner) {
+    ColourDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kColours, ctx, cmd::Colours, false, owner) {
         const Scenario& s = ctx.s;
         for (int i = 0; i < 4; ++i) {
             const QString name = QString::fromStdString(displayName(s.fungicides[i + 1].name)).replace("&", "&&");

@@ -12,10 +12,11 @@
 #include "model/defaults.h"
 #include "model/fungicide_store.h"
 #include "model/scenario.h"
+#include "ui/common/commands.h"
+#include "ui/common/prompts.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/layout_dialog.h"
 #include "ui/dialogs/select_control.h"
-#include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
 
@@ -82,7 +83,7 @@ const DialogLayout kSelection{" FUNGICIDE SELECTIONS ", 113, 102,
 
 class SelectionDialog : public LayoutDialog {
 public:
-    SelectionDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kSelection, ctx, 108, false, owner) {
+    SelectionDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kSelection, ctx, cmd::Select, false, owner) {
         // Item i is fungicide record i, "None" first, so an item's index is
         // the fungicide's index.
         const int last = std::clamp<int>(ctx.s.fungicideCount, 0, kRealFungicides);
@@ -165,7 +166,7 @@ DialogLayout characteristicsLayout() {
 class CharacteristicsDialog : public LayoutDialog {
 public:
     CharacteristicsDialog(DialogContext& ctx, QWidget* owner)
-        : LayoutDialog(characteristicsLayout(), ctx, 110, true, owner),
+        : LayoutDialog(characteristicsLayout(), ctx, cmd::Characteristics, true, owner),
           m_copy(characteristicsCopy(ctx.s)),
           m_fit(*this, {186, 174, 175, 176, 177, 179, 180, 181, 182, 183, 184, 185}) {
         SelectControl* control = select(157);
@@ -246,7 +247,8 @@ DialogLayout resistanceLayout() {
 
 class ResistanceDialog : public LayoutDialog {
 public:
-    ResistanceDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(resistanceLayout(), ctx, 111, false, owner) {
+    ResistanceDialog(DialogContext& ctx, QWidget* owner)
+        : LayoutDialog(resistanceLayout(), ctx, cmd::Resistance, false, owner) {
         FieldFit fit(*this, {301, 302, 303, 304});
         for (int f = 1; f <= kRealFungicides; ++f) {
             setText(200 + f, nameText(ctx.s.fungicides[f].name));

@@ -5,9 +5,10 @@
 
 #include "model/fungus_store.h"
 #include "model/scenario.h"
+#include "ui/common/commands.h"
+#include "ui/common/prompts.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/layout_dialog.h"
-#include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
 
@@ -73,7 +74,7 @@ const LifeCycleField kLifeCycleFields[] = {
 
 class LifeCycleDialog : public LayoutDialog {
 public:
-    LifeCycleDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kLifeCycle, ctx, 113, true, owner) {
+    LifeCycleDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kLifeCycle, ctx, cmd::LifeCycle, true, owner) {
         const LifeCycleValues v = lifeCycleValues(ctx.s);
         for (const auto& f : kLifeCycleFields) showReal(f.id, f.format, v.*f.value);
     }
@@ -117,7 +118,7 @@ const DialogLayout kInoculum{" INOCULUM ", 176, 145,
 
 class InoculumDialog : public LayoutDialog {
 public:
-    InoculumDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kInoculum, ctx, 112, false, owner) {
+    InoculumDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kInoculum, ctx, cmd::Inoculum, false, owner) {
         showStored();
     }
 

@@ -4,6 +4,7 @@
 
 #include "model/dates.h"
 #include "model/scenario.h"
+#include "ui/common/commands.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/layout_dialog.h"
 
@@ -26,7 +27,7 @@ const DialogLayout kDamage{" DAMAGE ", 154, 90,
 
 class DamageDialog : public LayoutDialog {
 public:
-    DamageDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kDamage, ctx, 117, false, owner) {
+    DamageDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kDamage, ctx, cmd::Damage, false, owner) {
         showReal(197, "%-10lg", ctx.s.damage.damageConstant);
         showReal(198, "%-4.2lf", ctx.s.damage.maximumCropLoss);
     }
@@ -60,7 +61,7 @@ const DialogLayout kEconomics{" ECONOMICS ", 132, 108,
 
 class EconomicsDialog : public LayoutDialog {
 public:
-    EconomicsDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kEconomics, ctx, 121, false, owner) {
+    EconomicsDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kEconomics, ctx, cmd::Costs, false, owner) {
         showReal(204, "%5.2lf", ctx.s.applicationCost);
         showReal(205, "%7.2lf", ctx.s.fixedCosts);
         showReal(206, "%7.2lf", ctx.s.maximumRevenue);
@@ -95,7 +96,8 @@ const DialogLayout kSeasonLength{" LENGTH OF SEASON ", 133, 76,
 
 class SeasonLengthDialog : public LayoutDialog {
 public:
-    SeasonLengthDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kSeasonLength, ctx, 119, false, owner) {
+    SeasonLengthDialog(DialogContext& ctx, QWidget* owner)
+        : LayoutDialog(kSeasonLength, ctx, cmd::SeasonLength, false, owner) {
         showWhole(199, "%-3d", ctx.s.seasonLength);
     }
 
@@ -122,7 +124,8 @@ const DialogLayout kStartingDate{"STARTING DATE", 164, 85,
 
 class StartingDateDialog : public LayoutDialog {
 public:
-    StartingDateDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(kStartingDate, ctx, 120, false, owner) {
+    StartingDateDialog(DialogContext& ctx, QWidget* owner)
+        : LayoutDialog(kStartingDate, ctx, cmd::StartingDate, false, owner) {
         m_month = std::clamp<int>(ctx.s.startMonth, 0, 11);
         m_day = ctx.s.startDay;
         QScrollBar* month = scrollBar(202);

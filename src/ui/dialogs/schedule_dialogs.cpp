@@ -13,10 +13,11 @@
 #include "model/numbers.h"
 #include "model/scenario.h"
 #include "model/schedule_edit.h"
+#include "ui/common/commands.h"
+#include "ui/common/prompts.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/layout_dialog.h"
 #include "ui/dialogs/select_control.h"
-#include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
 
@@ -106,7 +107,8 @@ int scheduleShownFungicide = 1;
 
 class ScheduleDialog : public LayoutDialog {
 public:
-    ScheduleDialog(DialogContext& ctx, QWidget* owner) : LayoutDialog(scheduleLayout(), ctx, 109, false, owner) {
+    ScheduleDialog(DialogContext& ctx, QWidget* owner)
+        : LayoutDialog(scheduleLayout(), ctx, cmd::Schedules, false, owner) {
         if (scheduleShownFungicide < 1 || scheduleShownFungicide > kRealFungicides) scheduleShownFungicide = 1;
         SelectControl* fungicides = select(kSelect);
         for (int f = 1; f <= kRealFungicides; ++f)

@@ -1,7 +1,6 @@
 #include "ui/history/history_window.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -20,7 +19,6 @@
 #include <string>
 
 #include "model/scenario.h"
-#include "storage/output_file.h"
 #include "ui/common/commands.h"
 #include "ui/common/key_hook.h"
 #include "ui/common/picture_file.h"
@@ -380,34 +378,25 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
     p.restore();
 }
 
+namespace {
+Picture historyPicture(const HistoryData& d, const HistoryView& v, const QFont& font, const QString& title) {
+    return Picture{v.size, "Sporavel season history", title,
+                   [&d, v, font](QPainter& p) { paintHistory(p, d, v, font); }};
+}
+}  // namespace
+
 QImage renderHistory(const HistoryData& d, const HistoryView& v, const QFont& font) {
-    QImage image(std::max(1, v.size.width()), std::max(1, v.size.height()), QImage::Format_RGB32);
-    QPainter p(&image);
-    paintHistory(p, d, v, font);
-    return image;
+    return renderPicture(historyPicture(d, v, font, QString()));
 }
 
 bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& v, const QFont& font,
                   const QString& title, QString& error) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    QByteArray bytes;
-    if (suffix == "csv") {
-        const std::string csv = report::HistoryCsv(d.years);
-        bytes = QByteArray(csv.data(), static_cast<qsizetype>(csv.size()));
-    } else if (suffix == "png") {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!renderHistory(d, v, font).save(&buffer, "PNG")) {
-            error = QString("%1: the image could not be made").arg(path);
-            return false;
-        }
-    } else if (suffix == "svg") {
-        bytes = svgPicture(v.size, "Sporavel season history", title, [&](QPainter& p) { paintHistory(p, d, v, font); });
-    } else {
+    if (QFileInfo(path).suffix().toLower() == "csv") return writeTextFile(path, report::HistoryCsv(d.years), error);
+    if (!isPictureName(path)) {
         error = QString("%1: the history is written as .png, .svg or .csv").arg(path);
         return false;
     }
-    return writePictureFile(path, bytes, error);
+    return writePicture(path, historyPicture(d, v, font, title), error);
 }
 
 QStringList historyReadout(const HistoryData& d, int index) {
@@ -633,19 +622,17 @@ void HistoryWindow::saveImageAs() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = writeHistory(*path, m_data, view(), m_canvas->font(), windowTitle().trimmed(), error);
     QApplication::restoreOverrideCursor();
-    if (!written) m_prompts.message(this, error, "Sporavel", MessageIcon::Stop);
+    if (!written) showWriteError(m_prompts, this, error);
 }
 
 void HistoryWindow::exportCsv() {
     const auto path = m_prompts.chooseFile(this, FileKind::HistoryCsv, proposedName(m_doc, ".csv"));
     if (!path) return;
-    std::string reason;
+    QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = storage::WriteWholeFile(path->toStdString(), report::HistoryCsv(m_data.years), reason);
+    const bool written = writeTextFile(*path, report::HistoryCsv(m_data.years), error);
     QApplication::restoreOverrideCursor();
-    if (!written)
-        m_prompts.message(this, QString("Cannot write file %1\n(%2)").arg(*path, QString::fromStdString(reason)),
-                          "Sporavel", MessageIcon::Stop);
+    if (!written) showWriteError(m_prompts, this, error);
 }
 
 }  // namespace sporavel::desktop

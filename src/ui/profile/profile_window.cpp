@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/chart_units.h"
 #include "model/dates.h"
 #include "model/lists.h"
 #include "model/scenario.h"
@@ -24,7 +25,6 @@ namespace sporavel::desktop {
 
 namespace {
 
-constexpr int kWeek = 140;
 constexpr int kAutoScrollMs = 200;
 const QColor kBlue(0, 0, 255);
 const QColor kStockGray(128, 128, 128);
@@ -329,7 +329,7 @@ ProfileWindow::Readout ProfileWindow::readoutAt(QPoint pixel, int day, int level
     const ChartView v = view();
     const int x = pixel.x(), y = pixel.y();
     const int right = v.clientWidth, bottom = v.clientHeight;
-    const int zeroLine = v.pixelY(1100);
+    const int zeroLine = v.pixelY(units::kAxisY);
     Readout r;
     int textX, left, areaRight;
     if (x > right - 9 * cw) {
@@ -353,7 +353,7 @@ ProfileWindow::Readout ProfileWindow::readoutAt(QPoint pixel, int day, int level
     }
     r.area = QRect(QPoint(left, top), QPoint(areaRight, areaBottom));
     // The texts stand 2 units right of (and the date 2 units below) the line starts.
-    const int dx = v.pixelX(2 + kWeek * v.scrollWeek) - v.pixelX(kWeek * v.scrollWeek);
+    const int dx = v.pixelX(2 + units::kWeekUnits * v.scrollWeek) - v.pixelX(units::kWeekUnits * v.scrollWeek);
     const int dy = v.pixelY(2) - v.pixelY(0);
     r.dateAt = QPoint(textX + dx, firstLine + dy);
     r.levelAt = QPoint(textX + dx, firstLine + ch);
@@ -456,14 +456,15 @@ void ProfileWindow::paintClient(QPainter& p) const {
     // The time axis, its week ticks and dates.
     p.setPen(QPen(Qt::black, 0));
     const int last = m_lastShownDay;
-    p.drawLine(v.pixel(170, 1100), v.pixel(kWeek * ((last + 6) / 7) + 200, 1100));
+    p.drawLine(v.pixel(units::chartX(0) - 30, units::kAxisY),
+               v.pixel(units::kWeekUnits * ((last + 6) / 7) + units::chartX(0), units::kAxisY));
     int previousLength = 3;
-    for (int x = 340; x <= 20 * last + 270; x += kWeek) {
-        const int day = (x - 200) / 20;
+    for (int x = units::chartX(7); x <= units::chartX(last) + units::kWeekUnits / 2; x += units::kWeekUnits) {
+        const int day = units::dayAt(x);
         const QString dayLabel = date(m_s, day, DateDayOnly);
-        p.drawLine(v.pixel(x, 1100), v.pixel(x, 1130));
+        p.drawLine(v.pixel(x, units::kAxisY), v.pixel(x, units::kAxisY + 30));
         textTopLeft(p, fm, v.pixel(x, 1150), dayLabel);
-        if (x >= kWeek * v.scrollWeek + 200 && dayLabel.toInt() < 24) {
+        if (x >= units::chartX(0) + units::kWeekUnits * v.scrollWeek && dayLabel.toInt() < 24) {
             if (dayLabel.size() < previousLength) textTopLeft(p, fm, v.pixel(x, 1210), date(m_s, day, DateMonthOnly));
             previousLength = static_cast<int>(dayLabel.size());
         }

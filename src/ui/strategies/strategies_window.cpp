@@ -28,6 +28,7 @@
 #include <exception>
 #include <mutex>
 
+#include "engine/sweep_progress.h"
 #include "model/lists.h"
 #include "model/parameters.h"
 #include "model/records.h"
@@ -35,6 +36,7 @@
 #include "model/user_interface.h"
 #include "ui/common/app_link.h"
 #include "ui/common/commands.h"
+#include "ui/common/picture_file.h"
 #include "ui/common/prompts.h"
 
 namespace sporavel::desktop {
@@ -46,14 +48,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 const QString kCaption = QStringLiteral(" Sporavel ");
 
 QString fungicideName(const Scenario& s, int n) { return qs(fungicideShownName(s, n)); }
-
-QString duration(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) return QStringLiteral("-");
-    const auto total = static_cast<long long>(std::llround(seconds));
-    if (total >= 3600) return QString("%1 h %2 min").arg(total / 3600).arg(total % 3600 / 60, 2, 10, QChar('0'));
-    if (total >= 60) return QString("%1 min %2 s").arg(total / 60).arg(total % 60, 2, 10, QChar('0'));
-    return QString("%1 s").arg(total);
-}
 
 QString joinValues(const sweep::Variation& v) {
     QStringList out;
@@ -441,10 +435,7 @@ bool StrategiesWindow::start(const sweep::Settings& settings) {
         return false;
     }
     m_lastSettings = settings;
-    m_results = SweepResults{};
-    m_results.settings = settings;
-    for (const auto& label : sweep::columnLabels(settings, m_s)) m_results.labels << qs(label);
-    m_results.total = sweep::shardCombinationCount(settings);
+    m_results = sweep::emptyResult(m_s, settings);
     m_run = std::make_unique<Run>();
     m_run->total = m_results.total;
     m_run->years = settings.years;
@@ -536,15 +527,14 @@ void StrategiesWindow::updateStatus() {
     const std::uint64_t done = running() ? m_run->done.load() : m_results.rows.size();
     const std::uint64_t seasons = running() ? m_run->seasons.load() : m_run->summary.seasons;
     const double seconds = running() ? m_clock.elapsed() / 1000.0 : m_run->seconds;
-    const double rate = seconds > 0 ? seasons / seconds : 0.0;
+    sweep::Progress progress;
+    progress.combinationsDone = done;
+    progress.combinationsTotal = m_run->total;
+    progress.seasonsDone = seasons;
+    const sweep::Pace pace = sweep::pace(progress, m_run->years, seconds);
     m_progress->setValue(static_cast<int>(std::min<std::uint64_t>(done, m_progress->maximum())));
-    const QString perSecond = QString("%1 seasons per second").arg(std::llround(rate));
     if (running()) {
-        const double left = m_run->total * static_cast<double>(m_run->years) - static_cast<double>(seasons);
-        m_status->setText(QString("Running: %1 of %2 combinations, %3, %4 left")
-                              .arg(done)
-                              .arg(m_run->total)
-                              .arg(perSecond, rate > 0 ? duration(std::max(0.0, left) / rate) : QString("-")));
+        m_status->setText("Running: " + qs(sweep::progressLine(progress, pace)));
     } else if (m_run->summary.cancelled || m_results.rows.size() < m_results.total) {
         m_status->setText(QString("Cancelled: %1 of %2 combinations finished and kept (%3 seasons in %4 s).")
                               .arg(m_results.rows.size())
@@ -556,7 +546,7 @@ void StrategiesWindow::updateStatus() {
                               .arg(m_results.rows.size())
                               .arg(seasons)
                               .arg(seconds, 0, 'f', 1)
-                              .arg(perSecond));
+                              .arg(qs(sweep::rateText(pace))));
     }
 }
 
@@ -566,7 +556,8 @@ void StrategiesWindow::resultsChanged() {
     m_plotColumn->blockSignals(true);
     m_plotColumn->clear();
     for (int column : plottableColumns(m_results.settings))
-        if (column < m_results.labels.size()) m_plotColumn->addItem(m_results.labels[column], column);
+        if (static_cast<std::size_t>(column) < m_results.labels.size())
+            m_plotColumn->addItem(columnTitle(m_results, column), column);
     m_plotColumn->setCurrentIndex(std::max(0, m_plotColumn->findData(keep)));
     m_plotColumn->blockSignals(false);
     m_third->blockSignals(true);
@@ -577,7 +568,7 @@ void StrategiesWindow::resultsChanged() {
     const bool third = vars.size() >= 3;
     m_third->setVisible(third);
     m_thirdLabel->setVisible(third);
-    if (third) m_thirdLabel->setText(QString("&at %1:").arg(m_results.labels.value(3)));
+    if (third) m_thirdLabel->setText(QString("&at %1:").arg(columnTitle(m_results, 3)));
     refreshButtons();
     m_canvas->update();
 }
@@ -611,7 +602,7 @@ void StrategiesWindow::exportCsv() {
     const auto path = m_prompts.chooseFile(this, FileKind::SweepCsv, inDocumentFolder(m_doc, "sweep.csv"));
     if (!path) return;
     QString error;
-    if (!writeTextFile(*path, m_results.csv(), error)) m_prompts.message(this, error, kCaption, MessageIcon::Warning);
+    if (!writeTextFile(*path, m_results.csv(), error)) showWriteError(m_prompts, this, error);
 }
 
 void StrategiesWindow::savePlotAs() {
@@ -619,7 +610,7 @@ void StrategiesWindow::savePlotAs() {
     if (!path) return;
     QString error;
     if (!writeSweepPlot(*path, m_results, plotChoice(), m_canvas->size(), m_canvas->font(), error))
-        m_prompts.message(this, error, kCaption, MessageIcon::Warning);
+        showWriteError(m_prompts, this, error);
 }
 
 void StrategiesWindow::copy() {

@@ -98,7 +98,7 @@ public:
     // Waits (running the event loop) until the sweep ends; false on timeout.
     bool waitUntilDone(int milliseconds);
 
-    const SweepResults& results() const { return m_results; }
+    const sweep::Result& results() const { return m_results; }
     SweepTableModel* model() const { return m_model; }
     QTableView* table() const { return m_table; }
     QWidget* plot() const;
@@ -131,7 +131,7 @@ private:
     Scenario& m_s = m_doc.scenario;
     Prompts& m_prompts;
     AppLink& m_app;
-    SweepResults m_results;
+    sweep::Result m_results;
     std::optional<sweep::Settings> m_lastSettings;
     std::unique_ptr<Run> m_run;
     std::thread m_thread;

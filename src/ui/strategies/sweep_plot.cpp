@@ -1,6 +1,5 @@
 #include "ui/strategies/sweep_plot.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
@@ -29,7 +28,7 @@ QString number(double v) {
 QString valueText(const sweep::Variation& v, std::size_t i) { return QString::fromStdString(v.values[i].text); }
 
 // The finite values of column `c` over the combinations the plot shows.
-std::vector<std::uint64_t> shownCombinations(const SweepResults& r, const PlotChoice& c) {
+std::vector<std::uint64_t> shownCombinations(const sweep::Result& r, const PlotChoice& c) {
     const auto& vars = r.settings.variations;
     std::vector<std::uint64_t> out;
     if (vars.empty()) return out;
@@ -43,7 +42,7 @@ std::vector<std::uint64_t> shownCombinations(const SweepResults& r, const PlotCh
     return out;
 }
 
-std::pair<double, double> range(const SweepResults& r, const PlotChoice& c) {
+std::pair<double, double> range(const sweep::Result& r, const PlotChoice& c) {
     double lo = INFINITY, hi = -INFINITY;
     for (std::uint64_t i : shownCombinations(r, c))
         if (const sweep::Row* row = r.find(i)) {
@@ -53,10 +52,6 @@ std::pair<double, double> range(const SweepResults& r, const PlotChoice& c) {
     if (!std::isfinite(lo)) return {0.0, 1.0};
     if (hi == lo) return {lo - (lo == 0 ? 1 : std::fabs(lo) * 0.05), hi + (hi == 0 ? 1 : std::fabs(hi) * 0.05)};
     return {lo, hi};
-}
-
-QString columnTitle(const SweepResults& r, int column) {
-    return column >= 0 && column < r.labels.size() ? r.labels[column] : QString();
 }
 
 struct Frame {
@@ -72,7 +67,7 @@ Frame frame(QSize size, const QFontMetrics& fm) {
     return f;
 }
 
-void paintLine(QPainter& p, const SweepResults& r, const PlotChoice& c, QSize size, const QFont& font) {
+void paintLine(QPainter& p, const sweep::Result& r, const PlotChoice& c, QSize size, const QFont& font) {
     const QFontMetrics fm(font);
     const Frame f = frame(size, fm);
     const auto& var = r.settings.variations[0];
@@ -128,7 +123,7 @@ void paintLine(QPainter& p, const SweepResults& r, const PlotChoice& c, QSize si
     p.setRenderHint(QPainter::Antialiasing, false);
 }
 
-void paintMap(QPainter& p, const SweepResults& r, const PlotChoice& c, const DoseMapGeometry& g, const QFont& font) {
+void paintMap(QPainter& p, const sweep::Result& r, const PlotChoice& c, const DoseMapGeometry& g, const QFont& font) {
     const QFontMetrics fm(font);
     const int line = fm.height();
     const auto& vars = r.settings.variations;
@@ -190,16 +185,10 @@ void paintMap(QPainter& p, const SweepResults& r, const PlotChoice& c, const Dos
 
 }  // namespace
 
-const sweep::Row* SweepResults::find(std::uint64_t index) const {
-    const auto it = std::lower_bound(rows.begin(), rows.end(), index,
-                                     [](const sweep::Row& row, std::uint64_t i) { return row.index < i; });
-    return it != rows.end() && it->index == index ? &*it : nullptr;
-}
-
-std::string SweepResults::csv() const {
-    std::string text = sweep::header(settings);
-    for (const auto& row : rows) text += row.line;
-    return text;
+QString columnTitle(const sweep::Result& r, int column) {
+    return column >= 0 && static_cast<std::size_t>(column) < r.labels.size()
+               ? QString::fromStdString(r.labels[static_cast<std::size_t>(column)])
+               : QString();
 }
 
 std::vector<int> plottableColumns(const sweep::Settings& settings) {
@@ -236,7 +225,7 @@ QRect DoseMapGeometry::cell(int row, int column) const {
     return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
-std::uint64_t cellCombination(const SweepResults& r, const PlotChoice& c, int row, int column) {
+std::uint64_t cellCombination(const sweep::Result& r, const PlotChoice& c, int row, int column) {
     const auto& vars = r.settings.variations;
     std::uint64_t index = static_cast<std::uint64_t>(row) * vars[1].values.size() + static_cast<std::uint64_t>(column);
     if (vars.size() >= 3) {
@@ -246,7 +235,7 @@ std::uint64_t cellCombination(const SweepResults& r, const PlotChoice& c, int ro
     return index;
 }
 
-std::optional<DoseMapGeometry> doseMapGeometry(const SweepResults& r, const PlotChoice& c, QSize size,
+std::optional<DoseMapGeometry> doseMapGeometry(const sweep::Result& r, const PlotChoice& c, QSize size,
                                                const QFont& font) {
     const auto& vars = r.settings.variations;
     if (vars.size() < 2) return std::nullopt;
@@ -273,7 +262,7 @@ std::optional<DoseMapGeometry> doseMapGeometry(const SweepResults& r, const Plot
     return g;
 }
 
-void paintSweepPlot(QPainter& p, const SweepResults& r, const PlotChoice& c, QSize size, const QFont& font) {
+void paintSweepPlot(QPainter& p, const sweep::Result& r, const PlotChoice& c, QSize size, const QFont& font) {
     p.save();
     p.setFont(font);
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
@@ -305,44 +294,25 @@ void paintSweepPlot(QPainter& p, const SweepResults& r, const PlotChoice& c, QSi
     p.restore();
 }
 
-QImage renderSweepPlot(const SweepResults& r, const PlotChoice& c, QSize size, const QFont& font) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    paintSweepPlot(p, r, c, size, font);
-    p.end();
-    return image;
+namespace {
+Picture sweepPicture(const sweep::Result& r, const PlotChoice& c, QSize size, const QFont& font) {
+    return Picture{size, "Sporavel strategy sweep", QString(),
+                   [&r, c, size, font](QPainter& p) { paintSweepPlot(p, r, c, size, font); }};
+}
+}  // namespace
+
+QImage renderSweepPlot(const sweep::Result& r, const PlotChoice& c, QSize size, const QFont& font) {
+    return renderPicture(sweepPicture(r, c, size, font));
 }
 
-bool writeTextFile(const QString& path, const std::string& text, QString& error) {
-    return writePictureFile(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())), error);
-}
-
-bool writeSweepPlot(const QString& path, const SweepResults& r, const PlotChoice& c, QSize size, const QFont& font,
+bool writeSweepPlot(const QString& path, const sweep::Result& r, const PlotChoice& c, QSize size, const QFont& font,
                     QString& error) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == "png") {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!renderSweepPlot(r, c, size, font).save(&buffer, "PNG")) {
-            error = QString("%1: the image could not be made").arg(path);
-            return false;
-        }
-        return writePictureFile(path, bytes, error);
-    }
-    if (ext == "svg") {
-        const QByteArray bytes = svgPicture(size, "Sporavel strategy sweep", QString(),
-                                            [&](QPainter& p) { paintSweepPlot(p, r, c, size, font); });
-        return writePictureFile(path, bytes, error);
-    }
-    error = QString("%1:\nthe name must end in .png or .svg.").arg(path);
-    return false;
+    return writePicture(path, sweepPicture(r, c, size, font), error);
 }
 
 // --- The table ------------------------------------------------------------------
 
-SweepTableModel::SweepTableModel(const SweepResults& results, QObject* parent)
+SweepTableModel::SweepTableModel(const sweep::Result& results, QObject* parent)
     : QAbstractTableModel(parent), m_r(results) {}
 
 int SweepTableModel::rowCount(const QModelIndex& parent) const {
@@ -380,7 +350,9 @@ QVariant SweepTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant SweepTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
-    if (orientation == Qt::Horizontal) return section < m_r.labels.size() ? m_r.labels[section] : QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && static_cast<std::size_t>(section) < m_r.labels.size() ? columnTitle(m_r, section)
+                                                                                     : QVariant();
     return section + 1;
 }
 

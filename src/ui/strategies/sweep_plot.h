@@ -23,19 +23,8 @@ class QPainter;
 
 namespace sporavel::desktop {
 
-// What a finished (or cancelled) sweep gave: its settings, the readable
-// column titles and the rows of the finished combinations in index order.
-struct SweepResults {
-    sweep::Settings settings;
-    QStringList labels;             // sweep::columnLabels
-    std::vector<sweep::Row> rows;   // index order; fewer than total after a cancel
-    std::uint64_t total = 0;
-
-    // The row of combination `index`, or null when it did not finish.
-    const sweep::Row* find(std::uint64_t index) const;
-    // The CSV text: the header and every finished row's line.
-    std::string csv() const;
-};
+// The readable title of column `column` (sweep::Result::labels); empty past the end.
+QString columnTitle(const sweep::Result& r, int column);
 
 // The columns a plot may show: effective life, total profit, mean loss and
 // the final resistance to each fungicide (column numbers of sweep::Row::number).
@@ -60,30 +49,27 @@ struct DoseMapGeometry {
     QRect cell(int row, int column) const;
 };
 // Only with two or three varied parameters.
-std::optional<DoseMapGeometry> doseMapGeometry(const SweepResults& r, const PlotChoice& c, QSize size,
+std::optional<DoseMapGeometry> doseMapGeometry(const sweep::Result& r, const PlotChoice& c, QSize size,
                                                const QFont& font);
 // The combination index drawn in cell (row, column).
-std::uint64_t cellCombination(const SweepResults& r, const PlotChoice& c, int row, int column);
+std::uint64_t cellCombination(const sweep::Result& r, const PlotChoice& c, int row, int column);
 // The colour of a value on the scale low..high (grey for no value).
 QColor valueColour(double value, double low, double high);
 
 // The one painting routine: white ground, title, the line or the dose map
 // with its labelled colour scale.
-void paintSweepPlot(QPainter& p, const SweepResults& r, const PlotChoice& c, QSize size, const QFont& font);
-QImage renderSweepPlot(const SweepResults& r, const PlotChoice& c, QSize size, const QFont& font);
-// PNG or SVG by the extension (any case); an existing file is replaced only
-// by a complete one. False with a reason otherwise.
-bool writeSweepPlot(const QString& path, const SweepResults& r, const PlotChoice& c, QSize size, const QFont& font,
+void paintSweepPlot(QPainter& p, const sweep::Result& r, const PlotChoice& c, QSize size, const QFont& font);
+QImage renderSweepPlot(const sweep::Result& r, const PlotChoice& c, QSize size, const QFont& font);
+// PNG or SVG by the extension (writePicture).
+bool writeSweepPlot(const QString& path, const sweep::Result& r, const PlotChoice& c, QSize size, const QFont& font,
                     QString& error);
-// Writes text to a file, replacing an existing one only by a complete one.
-bool writeTextFile(const QString& path, const std::string& text, QString& error);
 
 // The table: one row per finished combination, the CSV's columns with
 // readable titles, sorted numerically by any column (no value last).
 class SweepTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit SweepTableModel(const SweepResults& results, QObject* parent = nullptr);
+    explicit SweepTableModel(const sweep::Result& results, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -99,7 +85,7 @@ public:
 
 private:
     void applySort();
-    const SweepResults& m_r;
+    const sweep::Result& m_r;
     std::vector<std::size_t> m_order;  // table row -> results row
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

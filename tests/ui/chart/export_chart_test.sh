@@ -38,7 +38,12 @@ check_refusal --export-chart x.png missing.SSN
 check_refusal --export-chart x.gif finished.SSN
 check_refusal --export-chart x.png --size 0x10 finished.SSN
 check_refusal --export-chart x.png
+check_refusal --export-chart x.png --bogus finished.SSN
+check_refusal finished.SSN --size
 [ ! -e x.png ] || fail "a refused export wrote a file"
 passed=$((passed + 1))
 "$sporavel" --help | grep -q -- '--export-chart' || fail "--help does not list --export-chart"
+version=$("$sporavel" --version 2>err.txt) || fail "--version: status $?"
+[[ $version =~ ^sporavel\ [0-9]+(\.[0-9]+)+$ ]] || fail "--version says: $version"
+[ ! -s err.txt ] || fail "--version wrote to stderr: $(cat err.txt)"
 echo "$((passed + 1)) passed, 0 failed"

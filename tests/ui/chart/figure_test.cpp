@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QXmlStreamReader>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -17,6 +20,8 @@
 #include "storage/season_file.h"
 #include "ui/app/application.h"
 #include "ui/chart/figure.h"
+#include "ui/history/history_window.h"
+#include "ui/strategies/sweep_plot.h"
 #include "ui_fixture.h"
 
 using namespace sporavel;
@@ -47,6 +52,32 @@ std::vector<std::pair<QPointF, QPointF>> segments(const QByteArray& svg, const Q
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return found;
+}
+
+// While alive, a file may grow to `bytes` at most: a longer write fails with
+// "File too large" instead of ending the program.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -198,4 +229,70 @@ TEST_F(MainWindowTest, ExportedDayRecordsEqualTheBatchRunnersCsv) {
     const std::string ours((std::istreambuf_iterator<char>(a)), {}), theirs((std::istreambuf_iterator<char>(b)), {});
     EXPECT_GT(ours.size(), 1000u);
     EXPECT_EQ(ours, theirs);
+}
+
+TEST_F(MainWindowTest, EveryPictureIsWrittenOneWayAndAFailedWriteKeepsTheOldFile) {
+    command(cmd::Run);
+    for (int i = 0; i < 10; ++i) key(Qt::Key_Plus);
+    const ChartView chart = fittedView(s, QSize(400, 300));
+    const HistoryData history = historyData(s);
+    sweep::Settings settings;
+    settings.variations.resize(1);
+    settings.variations[0].name = "latentPeriod";
+    ASSERT_EQ(sweep::parseValues("latentPeriod", "8, 12", settings.variations[0].values), "");
+    const sweep::Result sweepResult = sweep::emptyResult(s, settings);
+    using Writer = std::function<bool(const QString&, QString&)>;
+    const std::vector<std::pair<const char*, Writer>> writers = {
+        {"chart", [&](const QString& p, QString& e) { return writeFigure(p, doc, chart, window->font(), e); }},
+        {"history",
+         [&](const QString& p, QString& e) {
+             return writeHistory(p, history, fittedHistoryView(history, QSize(400, 300)), window->font(), "t", e);
+         }},
+        {"sweep",
+         [&](const QString& p, QString& e) {
+             return writeSweepPlot(p, sweepResult, PlotChoice{}, QSize(400, 300), window->font(), e);
+         }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        for (const char* extension : {"png", "SVG"}) {
+            const QString file = QString::fromStdString(path((std::string(name) + "." + extension).c_str()));
+            QString error;
+            ASSERT_TRUE(write(file, error)) << error.toStdString();
+            const QByteArray written = readAll(file);
+            ASSERT_GT(written.size(), 400);
+            // The file system refuses a file this big: the old one stays, byte for byte.
+            {
+                FileSizeLimit limit(256);
+                EXPECT_FALSE(write(file, error));
+            }
+            EXPECT_EQ(error, "Cannot write file " + file + "\n(File too large)");
+            EXPECT_EQ(readAll(file), written);
+        }
+        // A name that is no picture's: refused in the same words, nothing made.
+        const QString gif = QString::fromStdString(path((std::string(name) + ".gif").c_str()));
+        QString error;
+        EXPECT_FALSE(write(gif, error));
+        if (std::string(name) == "history")
+            EXPECT_EQ(error, gif + ": the history is written as .png, .svg or .csv");
+        else
+            EXPECT_EQ(error, gif + ": a figure is written as .png or .svg");
+        EXPECT_FALSE(QFile::exists(gif));
+    }
+    // No temporary file is left behind.
+    QStringList left = QDir(dir.path()).entryList({"chart*", "history*", "sweep*"}, QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left.join(' '), "chart.SVG chart.png history.SVG history.png sweep.SVG sweep.png");
+
+    // A window says so with the one message and icon.
+    const QString chartFile = QString::fromStdString(path("chart.png"));
+    prompts.files = {chartFile};
+    {
+        FileSizeLimit limit(256);
+        command(cmd::SaveChartAs);
+    }
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Cannot write file " + chartFile + "\n(File too large)");
+    EXPECT_EQ(prompts.messages[0].caption, "Sporavel");
+    EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Stop);
 }

@@ -436,7 +436,7 @@ TEST_F(EconomicsWindowTest, HelpKeyAsksForTheEconomicsTopic) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     key(Qt::Key_F1);
-    EXPECT_EQ(window->helpWindow()->topic(), cmd::kTopicFinished);
+    EXPECT_EQ(window->helpWindow()->topic(), topic::kFinished);
 
     // Closed while active: the topic goes back to the season's.
     window->helpWindow()->hide();
