@@ -404,7 +404,9 @@ class Scenario:
         st = self._state()
         names = self._session.fungicide_names()
         sprayed = [names[f] for f in st["selected"] if f]
-        if st["in_progress"]:
+        if st["cannot_continue"]:
+            where = f"year {st['year']} stopped on day {st['current_day']}, cannot continue"
+        elif st["in_progress"]:
             where = f"year {st['year']}, day {st['current_day']} of {st['season_length']}"
         elif st["year"]:
             where = f"after year {st['year']}"

@@ -277,7 +277,6 @@ void setProfile(Session& session, const std::vector<std::pair<int, double>>& poi
     for (const auto& [day, level] : points)
         if (!createAnchor(changed, static_cast<std::int16_t>(day), level, changed.anchors.end()))
             throw std::bad_alloc();
-    setAllDragLimits(changed);
     changed.scenarioModified = 1;
     s = std::move(changed);
     session.attach();
