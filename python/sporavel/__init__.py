@@ -86,7 +86,7 @@ def parameters():
     ['initialInoculum', 'inoculumReleaseDays', 'immigrantSporesPerDay']
     >>> i = list(table["name"]).index("latentPeriod")
     >>> table["label"][i], table["range"][i]
-    ('Latent Period, days (latentPeriod)', 'a number above 0, up to 1000')
+    ('Latent Period, days (latentPeriod)', 'a number above 0, up to 1e+06')
     """
     rows = _table_rows()
     meaning = []
@@ -151,6 +151,8 @@ def _value_text(name, value):
         if value.is_integer():
             return str(int(value))
         return repr(value)  # refused by the core with the range
+    if isinstance(value, _numbers.Integral):
+        return str(int(value))
     return repr(float(value))
 
 
@@ -202,7 +204,7 @@ class Scenario:
     >>> s["latentPeriod"] = 0
     Traceback (most recent call last):
     ...
-    ValueError: bad value "0.0" for latentPeriod: it must be positive; latentPeriod takes a number above 0, up to 1000
+    ValueError: bad value "0" for latentPeriod: it must be positive; latentPeriod takes a number above 0, up to 1e+06
     >>> s["latentPeriod"]
     10.0
     """
