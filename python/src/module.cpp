@@ -150,12 +150,18 @@ std::optional<sweep::Parameter> lookUpParameter(const Scenario& s, std::string_v
 
 const char* kindName(sweep::Kind kind) {
     switch (kind) {
-        case sweep::Kind::Real: return "real";
-        case sweep::Kind::Integer: return "integer";
-        case sweep::Kind::Dose: return "dose";
-        case sweep::Kind::Interval: return "interval";
-        case sweep::Kind::Select: return "select";
-        case sweep::Kind::Subpops: return "subpops";
+        case sweep::Kind::Real:
+            return "real";
+        case sweep::Kind::Integer:
+            return "integer";
+        case sweep::Kind::Dose:
+            return "dose";
+        case sweep::Kind::Interval:
+            return "interval";
+        case sweep::Kind::Select:
+            return "select";
+        case sweep::Kind::Subpops:
+            return "subpops";
     }
     return "";
 }
@@ -311,8 +317,8 @@ void setColour(Session& session, int curve, int red, int green, int blue) {
     if (curve < 0 || curve >= kCurveCount) throw py::value_error("there are 10 curves");
     for (int v : {red, green, blue})
         if (v < 0 || v > 255) throw py::value_error("a colour's red, green and blue are 0 to 255");
-    session.s.curveColours[curve] = Colour{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                           static_cast<std::uint8_t>(blue), 0};
+    session.s.curveColours[curve] =
+        Colour{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue), 0};
     session.s.scenarioModified = 1;
 }
 
@@ -320,8 +326,7 @@ void selectPair(Session& session, int first, int second) {
     Use use(session);
     if (first < 0 || first > 4 || second < 0 || second > 4)
         throw py::value_error("the sprayed fungicides are numbered 0 (none) to 4");
-    if (seasonRunning(session.s))
-        throw py::value_error("the sprayed fungicides can change only between seasons");
+    if (seasonRunning(session.s)) throw py::value_error("the sprayed fungicides can change only between seasons");
     selectFungicides(session.s, first, second);
     session.s.scenarioModified = 1;
 }
@@ -387,8 +392,8 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
             if (!sc.seasonFinished) return;
             Season season{sc.year, sc.damage.lossPercent, sc.totalLesions, sc.profit, {}, sc.numbersOutOfRange};
             for (int f = 1; f <= kRealFungicides; ++f) {
-                const bool tracked = sc.subpopulationMode || sc.selectedFungicides[0] == f ||
-                                     sc.selectedFungicides[1] == f;
+                const bool tracked =
+                    sc.subpopulationMode || sc.selectedFungicides[0] == f || sc.selectedFungicides[1] == f;
                 if (tracked)
                     season.resistance.emplace_back(displayName(sc.fungicides[f].name),
                                                    sc.fungicides[f].resistancePercent);
@@ -456,7 +461,7 @@ py::dict history(Session& session) {
     const auto years = report::SeasonHistory(session.s);
     std::vector<int> year;
     std::vector<std::string> end;
-    std::vector<double> numbers;  // loss, lesions, profit, resistance 1..4
+    std::vector<double> numbers;     // loss, lesions, profit, resistance 1..4
     std::vector<std::string> names;  // 4 a year
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const auto& y : years) {
@@ -653,10 +658,11 @@ PYBIND11_MODULE(_core, m) {
 
     py::class_<Session>(m, "Session")
         .def(py::init<>())
-        .def("copy", [](Session& s) {
-            Use use(s);
-            return std::make_unique<Session>(s);
-        })
+        .def("copy",
+             [](Session& s) {
+                 Use use(s);
+                 return std::make_unique<Session>(s);
+             })
         .def("to_bytes", &sessionBytes)
         .def("save", &saveSession)
         .def("parameter_table", &parameterTable)
