@@ -23,7 +23,7 @@ import numpy as _np
 
 from . import _core
 from . import _paths
-from ._tables import Table, objects as _objects
+from ._tables import Lazy as _Lazy, Table, objects as _objects
 
 __all__ = [
     "FileError",
@@ -486,7 +486,9 @@ class RunResult(Table):
 
     def __init__(self, out):
         values = out["values"]
-        columns = {"year": out["year"], "day": out["day"], "date": _objects(out["date"])}
+        day, calendars = out["day"], out["calendars"]
+        date = _Lazy(lambda: _objects(_core.day_dates(day, calendars)))
+        columns = {"year": out["year"], "day": day, "date": date}
         for k, name in enumerate(DAY_COLUMNS[3:]):
             columns[name] = values[:, k]
         self._values = values

@@ -14,7 +14,7 @@ class Table:
     """
 
     def __init__(self, columns, csv):
-        self._columns = dict(columns)
+        self._columns = dict(columns)  # a value may be a Lazy column
         self._csv = csv  # a function giving the CSV text as bytes
 
     @property
@@ -23,25 +23,28 @@ class Table:
         return list(self._columns)
 
     def __getitem__(self, name):
-        return self._columns[name]
+        column = self._columns[name]
+        if isinstance(column, Lazy):
+            column = self._columns[name] = column.make()
+        return column
 
     def __contains__(self, name):
         return name in self._columns
 
     def __len__(self):
-        for column in self._columns.values():
-            return len(column)
+        for name in self._columns:
+            return len(self[name])
         return 0
 
     def __iter__(self):
         return iter(self._columns)
 
     def items(self):
-        return self._columns.items()
+        return [(name, self[name]) for name in self._columns]
 
     def to_dict(self):
         """The columns as a dict of numpy arrays."""
-        return dict(self._columns)
+        return dict(self.items())
 
     def to_dataframe(self):
         """The table as a pandas DataFrame (pandas must be installed)."""
@@ -49,7 +52,7 @@ class Table:
             import pandas
         except ImportError as error:  # pragma: no cover - depends on the machine
             raise ImportError("to_dataframe() needs pandas (Debian: python3-pandas)") from error
-        return pandas.DataFrame(self._columns, columns=self.columns)
+        return pandas.DataFrame(self.to_dict(), columns=self.columns)
 
     def to_csv(self, path=None):
         """The table as sporavel-batch writes it: returns the text, or writes
@@ -66,6 +69,15 @@ class Table:
 
     def __repr__(self):
         return f"<{type(self).__name__}: {self._shape_text()}>"
+
+
+class Lazy:
+    """A column made when it is first asked for."""
+
+    __slots__ = ("make",)
+
+    def __init__(self, make):
+        self.make = make
 
 
 def objects(values):

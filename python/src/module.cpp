@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -364,7 +365,9 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
     session.takeMessages();
     std::vector<std::int32_t> yearColumn, dayColumn;
     std::vector<double> values;
-    std::vector<std::string> dates;
+    // The calendar of the rows from each index on: (first row, start month,
+    // start day); the date texts are made only when asked for.
+    std::vector<std::tuple<py::ssize_t, int, int>> calendars;
     struct Season {
         int year;
         double loss, lesions, profit;
@@ -376,15 +379,20 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
     std::string refused;
     {
         py::gil_scoped_release release;
-        std::string date;
+        const std::size_t expected = static_cast<std::size_t>(years) * (std::max<int>(s.seasonLength, 0) + 1);
+        yearColumn.reserve(expected);
+        dayColumn.reserve(expected);
+        values.reserve(expected * kDayValues);
         outcome = runSeasons(s, years, toDay, [&](const Scenario& sc, int firstRecord) {
             const int last = std::min<int>(sc.currentDay, static_cast<int>(sc.dayRecords.size()) - 1);
+            const auto row = static_cast<py::ssize_t>(dayColumn.size());
+            if (calendars.empty() || std::get<1>(calendars.back()) != sc.startMonth ||
+                std::get<2>(calendars.back()) != sc.startDay)
+                calendars.emplace_back(row, sc.startMonth, sc.startDay);
             for (int r = std::max(firstRecord, 0); r <= last; ++r) {
                 const DayRecord& rec = sc.dayRecords[r];
                 yearColumn.push_back(sc.year);
                 dayColumn.push_back(r);
-                formatSeasonDate(sc, r, date, DateMonthDay);
-                dates.push_back(date);
                 values.insert(values.end(), {rec.susceptibility, rec.lesions, rec.lossPercent});
                 values.insert(values.end(), rec.residue.begin(), rec.residue.end());
                 values.insert(values.end(), rec.resistance.begin(), rec.resistance.end());
@@ -406,7 +414,7 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
     py::dict out;
     out["year"] = py::array_t<std::int32_t>(n, yearColumn.data());
     out["day"] = py::array_t<std::int32_t>(n, dayColumn.data());
-    out["date"] = py::cast(dates);
+    out["calendars"] = py::cast(calendars);
     out["values"] = py::array_t<double>({n, static_cast<py::ssize_t>(kDayValues)}, values.data());
     py::list seasonList;
     for (const auto& season : seasons) {
@@ -429,6 +437,25 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
     out["refused"] = refused;
     out["messages"] = session.takeMessages();
     return out;
+}
+
+// The date column of day records: the day numbers under the calendars that
+// runSession gave ("June 1").
+std::vector<std::string> dayDates(py::array_t<std::int32_t> day,
+                                  const std::vector<std::tuple<py::ssize_t, int, int>>& calendars) {
+    const auto d = day.unchecked<1>();
+    std::vector<std::string> dates(static_cast<std::size_t>(d.shape(0)));
+    std::size_t next = 0;
+    int month = 0, start = 1;
+    for (py::ssize_t r = 0; r < d.shape(0); ++r) {
+        while (next < calendars.size() && std::get<0>(calendars[next]) <= r) {
+            month = std::get<1>(calendars[next]);
+            start = std::get<2>(calendars[next]);
+            ++next;
+        }
+        formatSeasonDate(month, start, d(r), dates[r], DateMonthDay);
+    }
+    return dates;
 }
 
 // The --csv lines of day records, from the columns runSession gave.
@@ -685,5 +712,6 @@ PYBIND11_MODULE(_core, m) {
     m.def("load", &loadSession);
     m.def("from_bytes", &sessionFromBytes);
     m.def("day_records_csv", &dayRecordsCsv);
+    m.def("day_dates", &dayDates);
     m.attr("DAY_RECORDS_CSV_HEADER") = py::str(report::kDayRecordsCsvHeader);
 }

@@ -119,3 +119,26 @@ def test_history_of_a_season_in_progress(mixture):
     assert h["fungicide_1"][0] == "Benzimidazole" and h["fungicide_3"][0] == ""
     import math
     assert math.isnan(h["profit"][1]) and math.isnan(h["resistance_3"][0])
+
+
+def test_everything_but_data_frames_works_without_pandas():
+    import subprocess
+    import sys
+
+    code = """
+import sys
+sys.modules["pandas"] = None  # as if pandas were not installed
+import sporavel
+s = sporavel.example("MIXTURE")
+r = s.run(years=1)
+assert len(r) == 140 and r.to_csv().startswith("year,day,date")
+t = sporavel.sweep(s, {"dose3": [0.25, 0.5]})
+assert len(t) == 2
+try:
+    r.to_dataframe()
+except ImportError as e:
+    print(e)
+"""
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert "pandas" in done.stdout
