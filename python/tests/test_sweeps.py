@@ -115,3 +115,24 @@ def test_a_sweep_on_a_dask_cluster_gives_the_local_result(mixture):
         assert not remote.partial and reports[-1][:2] == (20, 20)
         for column in remote.columns:
             assert np.array_equal(remote[column], local_in_progress[column], equal_nan=column != "select")
+
+
+def test_a_scenario_running_in_one_thread_is_refused_in_another():
+    s = sporavel.example("MIXTURE")
+    worker = threading.Thread(target=lambda: s.run(years=400))
+    refused = None
+    worker.start()
+    try:
+        deadline = time.monotonic() + 10
+        while refused is None and worker.is_alive() and time.monotonic() < deadline:
+            try:
+                s["dose3"] = 0.25
+            except RuntimeError as error:
+                refused = str(error)
+    finally:
+        worker.join()
+    assert refused == "the scenario is running seasons in another thread"
+    # A sweep of it afterwards sees the finished seasons, and works on a copy.
+    before = s.to_bytes()
+    sporavel.sweep(s, {"dose3": [0.25]}, years=1)
+    assert s.to_bytes() == before
