@@ -17,6 +17,7 @@ BUILD must hold bench/season_bench and src/sporavel-batch (Release).
 import argparse
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -39,20 +40,22 @@ def cpp_season(build):
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") == "median":
             scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
-            return b["real_time"] * scale
+            return b["cpu_time"] * scale
     raise RuntimeError("no median in season_bench's output")
 
 
 def python_season(base, repetitions=9, n=300):
     """The same through Scenario.run() (a copy of the defaults, then run()):
-    the median of nine repetitions, in seconds."""
+    the median of nine repetitions, in seconds of this thread's processor
+    time (as season_bench's cpu_time: other work on a busy machine counts
+    less)."""
     times = []
     for _ in range(repetitions):
-        start = time.perf_counter()
+        start = time.thread_time()
         for _ in range(n):
             s = base.copy()
             s.run()
-        times.append((time.perf_counter() - start) / n)
+        times.append((time.thread_time() - start) / n)
     return statistics.median(times)
 
 
@@ -62,17 +65,22 @@ def batch_sweep(build, path):
         args += ["--vary", f"{name}={values}"]
     with tempfile.TemporaryDirectory() as folder:
         csv = os.path.join(folder, "sweep.csv")
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), children_cpu()
         subprocess.run(args + ["--sweep-csv", csv, path], check=True)
-        took = time.perf_counter() - start
+        took = (time.perf_counter() - start, children_cpu() - cpu)
         with open(csv, "rb") as f:
             return took, f.read()
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def python_sweep(s):
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     result = sporavel.sweep(s, SWEEP, years=YEARS)
-    took = time.perf_counter() - start
+    took = (time.perf_counter() - start, time.process_time() - cpu)
     return took, result.to_csv().encode()
 
 
@@ -104,9 +112,11 @@ def main():
         python_times.append(took)
         if python_csv != batch_csv:
             sys.exit("the sweeps' CSV files differ")
-    b, p = statistics.median(batch_times), statistics.median(python_times)
-    print(f"1,000 combinations x {YEARS} seasons: sporavel-batch {b:.3f} s, Python {p:.3f} s, "
-          f"Python at {100 * b / p:.1f} % of the batch runner's speed (target 95 %)")
+    for k, what in ((0, "wall-clock"), (1, "processor")):
+        b = statistics.median(t[k] for t in batch_times)
+        p = statistics.median(t[k] for t in python_times)
+        print(f"1,000 combinations x {YEARS} seasons, {what} time: sporavel-batch {b:.3f} s, Python {p:.3f} s, "
+              f"Python at {100 * b / p:.1f} % of the batch runner's speed (target 95 %)")
 
 
 if __name__ == "__main__":

@@ -320,8 +320,10 @@ class Scenario:
         return self._session.schedule(_fungicide_number(fungicide))
 
     def set_schedule(self, fungicide, pairs):
-        """Replaces the schedule of fungicide 1..4 with (day, dose) pairs
-        (at most 20, days within the season)."""
+        """Replaces the schedule of fungicide 1..4 with (day, dose) pairs:
+        at most 20, on different days from 1 on, with the doses the schedule
+        dialog takes. A spray on or after the season's last day is never
+        applied."""
         try:
             rows = [(int(d), float(x)) for d, x in pairs]
         except (TypeError, ValueError) as error:

@@ -240,9 +240,9 @@ void setSchedule(Session& session, int f, const std::vector<std::pair<int, doubl
     tables[f - 1] = ScheduleTable{};
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto [day, dose] = pairs[i];
-        if (day < 1 || day >= std::max<int>(1, s.seasonLength))
-            throw py::value_error("the spray day " + std::to_string(day) + " is not a day of the season (1 to " +
-                                  std::to_string(s.seasonLength - 1) + ")");
+        if (day < 1 || day > storage::kMaxSeasonLength)
+            throw py::value_error("the spray day " + std::to_string(day) + " is not a day from 1 to " +
+                                  std::to_string(storage::kMaxSeasonLength));
         if (const std::string refused = checkValue("dose", "The dose on day " + std::to_string(day), dose);
             !refused.empty())
             throw py::value_error(refused);
