@@ -14,7 +14,6 @@ desktop program and ``sporavel-batch``, with numbers that agree bit for bit.
 True
 """
 
-import copy as _copy
 import difflib as _difflib
 import numbers as _numbers
 import os as _os
