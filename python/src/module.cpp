@@ -379,7 +379,9 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
     std::string refused;
     {
         py::gil_scoped_release release;
-        const std::size_t expected = static_cast<std::size_t>(years) * (std::max<int>(s.seasonLength, 0) + 1);
+        // Room for the usual run at once (a long run grows as it goes).
+        const std::size_t expected =
+            static_cast<std::size_t>(std::min(years, 64)) * (std::max<int>(s.seasonLength, 0) + 1);
         yearColumn.reserve(expected);
         dayColumn.reserve(expected);
         values.reserve(expected * kDayValues);
