@@ -70,3 +70,16 @@ def test_sweep_csv(batch, tmp_path, name, vary, years, until):
     result.to_csv(tmp_path / "mine.csv")
     assert (tmp_path / "mine.csv").read_bytes() == (tmp_path / "sweep.csv").read_bytes()
     assert not result.partial and len(result) == result.total
+
+
+@pytest.mark.parametrize("select,subpops", [((3, 1), 16), ((2, 0), 4), ((4, 4), 16)])
+def test_select_and_subpops_as_the_batch_options(batch, tmp_path, select, subpops):
+    status = batch("--years", 2, "--select", f"{select[0]},{select[1]}", "--subpops", subpops,
+                   "--csv", "day.csv", "--save", "saved.ssn", example_path("ALONE"))
+    s = sporavel.example("ALONE")
+    s.selected = select
+    s.subpopulations = subpops
+    result = s.run(years=2)
+    assert status == (3 if result.out_of_control else 0)
+    assert result.to_csv().encode() == (tmp_path / "day.csv").read_bytes()
+    assert s.to_bytes() == (tmp_path / "saved.ssn").read_bytes()
