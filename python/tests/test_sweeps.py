@@ -136,3 +136,34 @@ def test_a_scenario_running_in_one_thread_is_refused_in_another():
     before = s.to_bytes()
     sporavel.sweep(s, {"dose3": [0.25]}, years=1)
     assert s.to_bytes() == before
+
+
+def test_a_real_sigint_stops_a_sweep_in_another_process():
+    import os
+    import signal
+    import subprocess
+    import sys
+
+    code = f"""
+import sys, time
+import sporavel
+s = sporavel.example("MIXTURE")
+def progress(done, total, seasons):
+    if seasons:
+        print("running", flush=True)
+try:
+    sporavel.sweep(s, {LONG!r}, years=30, jobs=1, progress=progress, progress_interval=0.05)
+except KeyboardInterrupt as stop:
+    print("stopped", stop.result.partial, len(stop.result) < stop.result.total, time.monotonic(), flush=True)
+"""
+    child = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "running"
+        sent = time.monotonic()
+        os.kill(child.pid, signal.SIGINT)
+        out, _ = child.communicate(timeout=30)
+    finally:
+        child.kill()
+    last = out.strip().splitlines()[-1].split()
+    assert last[:3] == ["stopped", "True", "True"] and child.returncode == 0
+    assert float(last[3]) - sent < 2.0  # a generous bound; it stops in about 0.1 s
