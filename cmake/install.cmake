@@ -26,7 +26,7 @@ install(FILES docs/man/sporavel.1 docs/man/sporavel-batch.1 DESTINATION ${CMAKE_
 # usual data folder they are ../share/sporavel/examples from the programs'
 # folder.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/sporavel/examples
-        FILES_MATCHING PATTERN "*.SSN" PATTERN "README.md")
+        FILES_MATCHING PATTERN "*.SSN" PATTERN "README.md" PATTERN "notebooks" EXCLUDE)
 
 # Refresh the MIME and desktop databases of the prefix, so the new type and its
 # application are known at once. Staged installs (DESTDIR, packages) leave that

@@ -188,11 +188,36 @@ check "every installed example runs its first season" examples_run
 check "an installed example is a saved season" \
   same "$examples/ALONE.SSN" "$type" "$(content_type "$examples/ALONE.SSN")"
 
+# --- the Python package (when the build has it) ---------------------------
+if compgen -G "$build/python/sporavel/_core*.so" >/dev/null; then
+  python=/usr/bin/python3
+  [ -x "$python" ] || python=python3
+  package_dir() { find "$1" -path '*-packages/sporavel/__init__.py' -printf '%h\n' | head -n 1; }
+  python_package() {
+    local dir out
+    dir=$(package_dir "$prefix/lib")
+    [ -n "$dir" ] || { echo "no sporavel package under $prefix/lib"; return 1; }
+    out=$(cd "$work" && env -u SPORAVEL_EXAMPLES_DIR PYTHONPATH="$(dirname "$dir")" "$python" -c '
+import sporavel
+print(sporavel.__file__)
+print(sporavel.examples())
+print(sporavel.example("MIXTURE").run(years=1).seasons[0]["year"])' 2>&1) || { echo "$out"; return 1; }
+    same "python import" "$dir/__init__.py
+['ALONE', 'ALTERNAT', 'DOUBLE', 'FITNESS', 'LOWDOSE', 'MIXTURE']
+1" "$out"
+  }
+  check "the installed Python package imports and opens the installed examples" python_package
+fi
+
 # --- staged installs ------------------------------------------------------
 staged() {
   DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >"$work/stage.log" 2>&1 || { cat "$work/stage.log"; return 1; }
   test -f "$work/stage/usr/share/mime/packages/sporavel.xml" || { echo "MIME file not staged"; return 1; }
   ! test -e "$work/stage/usr/share/mime/mime.cache" || { echo "staged install built a MIME cache"; return 1; }
+  if compgen -G "$build/python/sporavel/_core*.so" >/dev/null; then
+    compgen -G "$work/stage/usr/lib/python3*/dist-packages/sporavel/_core*.so" >/dev/null ||
+      { echo "Python package not staged where Debian's python3 reads /usr"; return 1; }
+  fi
 }
 check "a DESTDIR install stages the files and leaves the databases to the system" staged
 
