@@ -85,7 +85,7 @@ def parameters():
     ['initialInoculum', 'inoculumReleaseDays', 'immigrantSporesPerDay']
     >>> i = list(table["name"]).index("latentPeriod")
     >>> table["label"][i], table["range"][i]
-    ('Latent Period, days (latentPeriod)', 'a number above 0, up to 1e+06')
+    ('Latent Period, days (latentPeriod)', 'a number from 0.01 to 1e6')
     """
     rows = _table_rows()
     meaning = []
@@ -203,7 +203,7 @@ class Scenario:
     >>> s["latentPeriod"] = 0
     Traceback (most recent call last):
     ...
-    ValueError: bad value "0" for latentPeriod: it must be positive; latentPeriod takes a number above 0, up to 1e+06
+    ValueError: bad value "0" for latentPeriod: it must be positive; latentPeriod takes a number from 0.01 to 1e6
     >>> s["latentPeriod"]
     10.0
     """

@@ -30,6 +30,8 @@
 #include "model/checks.h"
 #include "model/dates.h"
 #include "model/defaults.h"
+#include "model/document.h"
+#include "model/parameters.h"
 #include "model/fungicide_store.h"
 #include "model/lists.h"
 #include "model/profile_edit.h"
@@ -39,6 +41,7 @@
 #include "report/day_records.h"
 #include "report/history.h"
 #include "storage/season_file.h"
+#include "storage/text_output.h"
 
 namespace py = pybind11;
 using namespace sporavel;
@@ -61,23 +64,14 @@ struct FileError : std::runtime_error {
 };
 
 struct Session {
-    Scenario s;
     KeptMessages ui;
+    Document doc;  // its own: a copied session shares no interface and writes no report
+    Scenario& s = doc.scenario;
     std::mutex busy;  // held while seasons run with the interpreter released
 
-    Session() {
-        attach();
-        resetToBuiltInDefaults(s);
-    }
-    Session(const Session& other) : s(other.s) { attach(); }
+    Session() : doc(builtInScenario()) { doc.ui = &ui; }
+    Session(const Session& other) : doc(other.s) { doc.ui = &ui; }
     Session& operator=(const Session&) = delete;
-
-    // The scenario talks to this session's interface, never to the one it
-    // was copied from; a copy never writes another scenario's report.
-    void attach() {
-        s.ui = &ui;
-        s.log = LogState{};
-    }
     // The messages shown since the last call, joined by blank lines.
     std::string takeMessages() {
         std::string text;
@@ -103,7 +97,7 @@ bool seasonRunning(const Scenario& s) { return s.seasonInProgress && !s.seasonFi
 
 std::unique_ptr<Session> loadSession(const std::string& path) {
     auto session = std::make_unique<Session>();
-    if (!storage::LoadSeason(session->s, path, path)) {
+    if (!storage::LoadSeason(session->doc, path, path)) {
         std::string text = session->takeMessages();
         throw FileError(text.empty() ? "cannot read " + path : text);
     }
@@ -122,7 +116,6 @@ std::unique_ptr<Session> sessionFromBytes(const py::bytes& data) {
                         : result == storage::DecodeResult::OtherVersion ? "a saved season file of another version"
                                                                         : "a damaged saved season file");
     session->s = std::move(decoded);
-    session->attach();
     return session;
 }
 
@@ -135,7 +128,7 @@ py::bytes sessionBytes(Session& session) {
 void saveSession(Session& session, const std::string& path) {
     Use use(session);
     session.takeMessages();
-    if (!storage::SaveSeason(session.s, path)) {
+    if (!storage::SaveSeason(session.doc, path)) {
         std::string text = session.takeMessages();
         throw FileError(text.empty() ? "cannot write " + path : text);
     }
@@ -149,20 +142,22 @@ std::optional<sweep::Parameter> lookUpParameter(const Scenario& s, std::string_v
     return sweep::findParameter(name, s);
 }
 
-const char* kindName(sweep::Kind kind) {
+const char* kindName(ParameterKind kind) {
     switch (kind) {
-        case sweep::Kind::Real:
+        case ParameterKind::Real:
             return "real";
-        case sweep::Kind::Integer:
+        case ParameterKind::Whole:
             return "integer";
-        case sweep::Kind::Dose:
+        case ParameterKind::Dose:
             return "dose";
-        case sweep::Kind::Interval:
+        case ParameterKind::Interval:
             return "interval";
-        case sweep::Kind::Select:
+        case ParameterKind::Select:
             return "select";
-        case sweep::Kind::Subpops:
+        case ParameterKind::Subpops:
             return "subpops";
+        case ParameterKind::ProfilePoint:
+            return "profile";
     }
     return "";
 }
@@ -248,7 +243,7 @@ void setSchedule(Session& session, int f, const std::vector<std::pair<int, doubl
             throw py::value_error(refused);
         tables[f - 1][i] = ScheduleRow{day, dose};
     }
-    if (const ScheduleFault fault = commitScheduleTables(s, tables)) throw py::value_error(fault.message);
+    if (const ScheduleFault fault = commitScheduleTables(s, tables, session.ui)) throw py::value_error(fault.message);
     s.scenarioModified = 1;
 }
 
@@ -282,11 +277,10 @@ void setProfile(Session& session, const std::vector<std::pair<int, double>>& poi
     Scenario changed = s;
     freeProfile(changed);
     for (const auto& [day, level] : points)
-        if (!createAnchor(changed, static_cast<std::int16_t>(day), level, changed.anchors.end()))
+        if (!createAnchor(changed, static_cast<std::int16_t>(day), level, changed.anchors.end(), session.ui))
             throw std::bad_alloc();
     changed.scenarioModified = 1;
     s = std::move(changed);
-    session.attach();
 }
 
 std::vector<std::string> fungicideNames(Session& session) {
@@ -301,7 +295,7 @@ void setFungicideName(Session& session, int f, const std::string& name) {
     if (f < 1 || f > kRealFungicides) throw py::value_error("fungicides are numbered 1 to 4");
     CharacteristicsCopy copy = characteristicsCopy(session.s);
     copy[f - 1].name = name;
-    if (const StoreRefusal refusal = storeCharacteristics(session.s, copy); refusal.refused())
+    if (const StoreRefusal refusal = storeCharacteristics(session.s, copy, session.ui); refusal.refused())
         throw py::value_error(refusal.message);
     session.s.scenarioModified = 1;
 }
@@ -344,7 +338,7 @@ py::dict state(Session& session) {
     d["cannot_continue"] = s.cannotContinue != 0;
     d["selected"] = py::make_tuple(s.selectedFungicides[0], s.selectedFungicides[1]);
     d["subpopulations"] = s.subpopulationMode ? 16 : 4;
-    d["document"] = s.documentName;
+    d["document"] = session.doc.documentName;
     return d;
 }
 
@@ -385,7 +379,7 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
         yearColumn.reserve(expected);
         dayColumn.reserve(expected);
         values.reserve(expected * kDayValues);
-        outcome = runSeasons(s, years, toDay, [&](const Scenario& sc, int firstRecord) {
+        outcome = runSeasons(session.doc, years, toDay, [&](const Scenario& sc, int firstRecord) {
             const int last = std::min<int>(sc.currentDay, static_cast<int>(sc.dayRecords.size()) - 1);
             const auto row = static_cast<py::ssize_t>(dayColumn.size());
             if (calendars.empty() || std::get<1>(calendars.back()) != sc.startMonth ||
@@ -478,7 +472,7 @@ std::string dayRecordsCsv(py::array_t<std::int32_t> year, py::array_t<std::int32
         csv += dates[r];
         for (py::ssize_t c = 0; c < kDayValues; ++c) {
             csv += ',';
-            report::AppendCsvReal(csv, v(r, c));
+            storage::appendShortest(csv, v(r, c));
         }
         csv += '\n';
     }
@@ -559,8 +553,6 @@ py::dict runSweep(Session& session, const VaryList& vary, int years, std::option
         settings = sweepSettings(session.s, vary, years, until, jobs, shardIndex, shardCount);
         base.emplace(session.s);  // the sweep reads its own copy: the session stays free
     }
-    base->ui = nullptr;
-    base->log = LogState{};
 
     std::atomic<bool> cancel{false};
     std::atomic<std::uint64_t> done{0}, total{0}, seasons{0};

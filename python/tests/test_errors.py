@@ -13,7 +13,7 @@ import sporavel
 @pytest.mark.parametrize(
     "change,error,words",
     [
-        (lambda s: s.__setitem__("latentPeriod", 0), ValueError, ["latentPeriod", '"0"', "above 0"]),
+        (lambda s: s.__setitem__("latentPeriod", 0), ValueError, ["latentPeriod", '"0"', "0.01 to 1e6"]),
         (lambda s: s.__setitem__("mutationRate3", 150), ValueError, ["mutationRate3", "150", "0 to 100"]),
         (lambda s: s.__setitem__("seasonLength", 2.5), ValueError, ["seasonLength", "2.5", "whole number"]),
         (lambda s: s.__setitem__("resistancePercent1", float("nan")), ValueError, ["resistancePercent1", "nan"]),
