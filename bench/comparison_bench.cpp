@@ -51,7 +51,7 @@ public:
             s.targetDay = static_cast<std::int16_t>(days);
             runSeasonStep(doc);
         }
-        storage::SaveSeason(doc, path_);
+        storage::saveSeason(doc, path_);
     }
     ~SavedSeason() { std::remove(path_.c_str()); }
     const std::string& path() const { return path_; }
@@ -63,7 +63,7 @@ private:
 void compareWith(benchmark::State& state, int savedDays) {
     const SavedSeason file(savedDays);
     for (auto _ : state) {
-        const OtherSeason other = LoadOtherSeason(file.path());
+        const OtherSeason other = loadOtherSeason(file.path());
         if (!other.season) state.SkipWithError(other.message.c_str());
         if (other.days().size() != 365) state.SkipWithError("the season did not run to its end");
         benchmark::DoNotOptimize(other.days().data());
@@ -85,8 +85,8 @@ void ComparisonTableOfTwoYearLongSeasons(benchmark::State& state) {
     doc.scenario.targetDay = 366;
     runSeasonStep(doc);
     const SavedSeason file(0);
-    const OtherSeason other = LoadOtherSeason(file.path());
-    for (auto _ : state) benchmark::DoNotOptimize(report::ComparisonCsv(mine, *other.season));
+    const OtherSeason other = loadOtherSeason(file.path());
+    for (auto _ : state) benchmark::DoNotOptimize(report::comparisonCsv(mine, *other.season));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ Scenario running(int mode, int day) {
 }
 
 bool write(const std::string& path, const Scenario& s) {
-    const std::vector<std::uint8_t> b = storage::EncodeSeason(s);
+    const std::vector<std::uint8_t> b = storage::encodeSeason(s);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();

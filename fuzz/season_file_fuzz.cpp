@@ -26,14 +26,14 @@ const Scenario& defaults() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Scenario s = defaults();
-    if (storage::DecodeSeason(s, data, size) != storage::DecodeResult::Ok) return 0;
+    if (storage::decodeSeason(s, data, size) != storage::DecodeResult::Ok) return 0;
     // What loading does next with a season in progress.
     UserInterface quiet;
     if (s.seasonInProgress) rebuildSprayList(s, quiet);
 
-    const std::vector<std::uint8_t> bytes = storage::EncodeSeason(s);
+    const std::vector<std::uint8_t> bytes = storage::encodeSeason(s);
     Scenario again = defaults();
-    if (storage::DecodeSeason(again, bytes.data(), bytes.size()) != storage::DecodeResult::Ok) std::abort();
-    if (storage::EncodeSeason(again) != bytes) std::abort();
+    if (storage::decodeSeason(again, bytes.data(), bytes.size()) != storage::DecodeResult::Ok) std::abort();
+    if (storage::encodeSeason(again) != bytes) std::abort();
     return 0;
 }

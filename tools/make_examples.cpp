@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         Document d(builtInScenario());
         d.ui = &toolUi;
         example.change(d.scenario);
-        if (!storage::SaveSeason(d, dir + "/" + example.file)) status = 1;
+        if (!storage::saveSeason(d, dir + "/" + example.file)) status = 1;
     }
     return status;
 }

@@ -97,7 +97,7 @@ bool seasonRunning(const Scenario& s) { return s.seasonInProgress && !s.seasonFi
 
 std::unique_ptr<Session> loadSession(const std::string& path) {
     auto session = std::make_unique<Session>();
-    if (!storage::LoadSeason(session->doc, path, path)) {
+    if (!storage::loadSeason(session->doc, path, path)) {
         std::string text = session->takeMessages();
         throw FileError(text.empty() ? "cannot read " + path : text);
     }
@@ -110,7 +110,7 @@ std::unique_ptr<Session> sessionFromBytes(const py::bytes& data) {
     auto session = std::make_unique<Session>();
     Scenario decoded = session->s;
     const auto result =
-        storage::DecodeSeason(decoded, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        storage::decodeSeason(decoded, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (result != storage::DecodeResult::Ok)
         throw FileError(result == storage::DecodeResult::NotSporavel    ? "not a saved season file"
                         : result == storage::DecodeResult::OtherVersion ? "a saved season file of another version"
@@ -121,14 +121,14 @@ std::unique_ptr<Session> sessionFromBytes(const py::bytes& data) {
 
 py::bytes sessionBytes(Session& session) {
     Use use(session);
-    const auto image = storage::EncodeSeason(session.s);
+    const auto image = storage::encodeSeason(session.s);
     return py::bytes(reinterpret_cast<const char*>(image.data()), image.size());
 }
 
 void saveSession(Session& session, const std::string& path) {
     Use use(session);
     session.takeMessages();
-    if (!storage::SaveSeason(session.doc, path)) {
+    if (!storage::saveSeason(session.doc, path)) {
         std::string text = session.takeMessages();
         throw FileError(text.empty() ? "cannot write " + path : text);
     }
@@ -481,7 +481,7 @@ std::string dayRecordsCsv(py::array_t<std::int32_t> year, py::array_t<std::int32
 
 py::dict history(Session& session) {
     Use use(session);
-    const auto years = report::SeasonHistory(session.s);
+    const auto years = report::seasonHistory(session.s);
     std::vector<int> year;
     std::vector<std::string> end;
     std::vector<double> numbers;     // loss, lesions, profit, resistance 1..4
@@ -489,7 +489,7 @@ py::dict history(Session& session) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const auto& y : years) {
         year.push_back(y.year);
-        end.push_back(report::SeasonEndText(y.end));
+        end.push_back(report::seasonEndText(y.end));
         if (y.values) {
             numbers.insert(numbers.end(), {y.values->lossPercent, y.values->lesions, y.values->profit});
         } else {
@@ -507,7 +507,7 @@ py::dict history(Session& session) {
     out["season"] = py::cast(end);
     out["numbers"] = py::array_t<double>({n, static_cast<py::ssize_t>(7)}, numbers.data());
     out["names"] = py::cast(names);
-    out["csv"] = py::bytes(report::HistoryCsv(years));
+    out["csv"] = py::bytes(report::historyCsv(years));
     return out;
 }
 

@@ -346,7 +346,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     // Standard output holds nothing but an output sent to it, by "-" or by a
     // name of the same file: the lines about the seasons then go to `err`.
     auto onStandardOutput = [&](const std::string& name) {
-        return name == "-" || (!name.empty() && storage::SameFile(name, descriptors.output));
+        return name == "-" || (!name.empty() && storage::sameFile(name, descriptors.output));
     };
     const bool dataOnOut =
         onStandardOutput(o.csv) || onStandardOutput(o.historyCsv) || onStandardOutput(o.log) ||
@@ -359,8 +359,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     doc.ui = &batchUi;
     Scenario& s = doc.scenario;
     if (!o.scenario.empty()) {
-        const bool loaded = o.scenario == "-" ? storage::LoadSeasonFromDescriptor(doc, descriptors.input, o.scenario)
-                                              : storage::LoadSeason(doc, o.scenario, o.scenario);
+        const bool loaded = o.scenario == "-" ? storage::loadSeasonFromDescriptor(doc, descriptors.input, o.scenario)
+                                              : storage::loadSeason(doc, o.scenario, o.scenario);
         if (!loaded) return kBadInput;  // the loader has said why
     }
 
@@ -382,8 +382,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     if (o.sweeping()) return runSweep(s, o, out, err, errIsTerminal, descriptors);
 
     if (!o.log.empty()) {
-        const bool started = o.log == "-" ? report::StartLogOnDescriptor(doc, descriptors.output, o.log)
-                                          : report::StartLog(doc, o.log);
+        const bool started = o.log == "-" ? report::startLogOnDescriptor(doc, descriptors.output, o.log)
+                                          : report::startLog(doc, o.log);
         if (!started) {
             err << "sporavel-batch: cannot create the report file " << o.log << '\n';
             return kBadInput;
@@ -395,7 +395,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         csv = report::kDayRecordsCsvHeader;
 
     const SeasonsOutcome outcome = runSeasons(doc, o.years, o.toDay, [&](const Scenario& sc, int firstRecord) {
-        if (!o.csv.empty()) report::AppendDayRecordsCsv(csv, sc, firstRecord, sc.currentDay);
+        if (!o.csv.empty()) report::appendDayRecordsCsv(csv, sc, firstRecord, sc.currentDay);
         if (sc.seasonFinished) seasonLines << seasonLine(sc) << '\n';
     });
     int status = kSuccess;
@@ -420,13 +420,13 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
         writeFailed = true;
     };
     write(o.csv, csv);
-    if (!o.historyCsv.empty()) write(o.historyCsv, report::HistoryCsv(s));
+    if (!o.historyCsv.empty()) write(o.historyCsv, report::historyCsv(s));
     if (!o.save.empty()) {
-        const bool saved = o.save == "-" ? storage::SaveSeasonToDescriptor(doc, descriptors.output, o.save)
-                                         : storage::SaveSeason(doc, o.save);
+        const bool saved = o.save == "-" ? storage::saveSeasonToDescriptor(doc, descriptors.output, o.save)
+                                         : storage::saveSeason(doc, o.save);
         if (!saved) writeFailed = true;
     }
-    if (!o.log.empty()) report::StopLog(doc);
+    if (!o.log.empty()) report::stopLog(doc);
     if (batchUi.logFailed) writeFailed = true;
     return writeFailed ? kBadInput : status;
 }

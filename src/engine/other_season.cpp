@@ -29,14 +29,14 @@ std::span<const DayRecord> OtherSeason::days() const {
     return std::span<const DayRecord>(season->dayRecords).subspan(1, last);
 }
 
-OtherSeason LoadOtherSeason(const std::string& resolvedPath, const std::string& documentPath) {
+OtherSeason loadOtherSeason(const std::string& resolvedPath, const std::string& documentPath) {
     OtherSeason result;
     const std::string& name = documentPath.empty() ? resolvedPath : documentPath;
     QuietUi quiet;
     Document d(builtInScenario());
     d.ui = &quiet;
     const Scenario& s = d.scenario;
-    if (!storage::LoadSeason(d, resolvedPath, name)) {
+    if (!storage::loadSeason(d, resolvedPath, name)) {
         // The loader has said why (an allocation failure included).
         result.message = quiet.messages.empty() ? "Cannot open file " + name : quiet.messages.back();
         return result;

@@ -43,6 +43,6 @@ struct OtherSeason {
 // those `sporavel-batch --csv` writes for the file. `documentPath` is the
 // name as the user gave it, used in messages (empty: `resolvedPath`).
 // Nothing is shared with any open scenario, and the file is only read.
-OtherSeason LoadOtherSeason(const std::string& resolvedPath, const std::string& documentPath = {});
+OtherSeason loadOtherSeason(const std::string& resolvedPath, const std::string& documentPath = {});
 
 }  // namespace sporavel

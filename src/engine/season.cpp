@@ -546,8 +546,8 @@ void runSeasonStep(Document& doc) {
     if (s.currentDay == 0) initialiseSeason(s);
     // The report, when one is kept, is open while the days are written to it.
     if (doc.log.active) {
-        if (!doc.log.headerWritten) report::WriteLogHeader(doc);
-        report::OpenForRun(doc);
+        if (!doc.log.headerWritten) report::writeLogHeader(doc);
+        report::openForRun(doc);
     }
     // The stretch of days this step adds to the chart.
     const int first = s.currentDay;
@@ -577,7 +577,7 @@ void runSeasonStep(Document& doc) {
                 ui(doc).relabelResidueItem(i);
             }
         }
-        if (doc.log.active) report::WriteDayRow(doc, s.currentDay, rec);
+        if (doc.log.active) report::writeDayRow(doc, s.currentDay, rec);
         ++s.currentDay;
     }
     // The chart: a full repaint after a change of scale, otherwise the new stretch.
@@ -594,7 +594,7 @@ void runSeasonStep(Document& doc) {
     // A season finishes once: a further call after its end does not end it
     // again; a season the guard stopped has no end to compute.
     if (s.seasonFinished && !finishedBefore && !stopped) endSeason(doc);
-    report::CloseAfterRun(doc);
+    report::closeAfterRun(doc);
 }
 
 void endSeason(Document& doc) {
@@ -655,7 +655,7 @@ void endSeason(Document& doc) {
         R.lesions = s.totalLesions;
         R.profit = s.profit;
     }
-    if (doc.log.active) report::WriteSeasonSummary(doc);
+    if (doc.log.active) report::writeSeasonSummary(doc);
 }
 
 void runContinue(Document& doc) {

@@ -56,7 +56,7 @@ enum : int {
     SaveChartAs = 3002,
     ExportDayRecords = 3003,
     // The Analysis menu (after View): windows beyond the original program's.
-    SeasonHistory = 4001,
+    seasonHistory = 4001,
     CompareWithFile = 4002,
     ClearComparison = 4003,
     CompareStrategies = 4004,

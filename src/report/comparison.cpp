@@ -25,14 +25,14 @@ std::vector<std::string_view> rowsOf(const std::string& csv) {
 
 }  // namespace
 
-std::string ComparisonCsv(const Scenario& current, const Scenario& other, std::string_view prefix) {
+std::string comparisonCsv(const Scenario& current, const Scenario& other, std::string_view prefix) {
     std::string_view header(kDayRecordsCsvHeader);
     header.remove_suffix(1);  // its line end
     const std::size_t fields = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) + 1;
     const std::string none(fields - 1, ',');  // a day one season does not have
 
-    const std::string mine = DayRecordsCsv(current);
-    const std::string theirs = DayRecordsCsv(other);
+    const std::string mine = dayRecordsCsv(current);
+    const std::string theirs = dayRecordsCsv(other);
     const std::vector<std::string_view> a = rowsOf(mine);
     const std::vector<std::string_view> b = rowsOf(theirs);
 

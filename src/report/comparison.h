@@ -15,6 +15,6 @@ namespace sporavel::report {
 // `other`'s day records appended, their names prefixed with `prefix`. Row n
 // holds day number n of both seasons; where one season has fewer days its
 // fields are empty. A scenario without a season in progress has no days.
-std::string ComparisonCsv(const Scenario& current, const Scenario& other, std::string_view prefix = "other_");
+std::string comparisonCsv(const Scenario& current, const Scenario& other, std::string_view prefix = "other_");
 
 }  // namespace sporavel::report

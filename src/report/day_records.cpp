@@ -12,7 +12,7 @@ const char kDayRecordsCsvHeader[] =
     "year,day,date,susceptibility,lesions,loss_percent,residue_1,residue_2,residue_3,residue_4,"
     "resistance_1,resistance_2,resistance_3,resistance_4\n";
 
-void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, int toRecord) {
+void appendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, int toRecord) {
     std::string date;
     toRecord = std::min<int>(toRecord, static_cast<int>(s.dayRecords.size()) - 1);
     for (int r = std::max(fromRecord, 0); r <= toRecord; ++r) {
@@ -39,9 +39,9 @@ void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, in
     }
 }
 
-std::string DayRecordsCsv(const Scenario& s) {
+std::string dayRecordsCsv(const Scenario& s) {
     std::string csv = kDayRecordsCsvHeader;
-    if (s.seasonInProgress) AppendDayRecordsCsv(csv, s, 1, s.currentDay);
+    if (s.seasonInProgress) appendDayRecordsCsv(csv, s, 1, s.currentDay);
     return csv;
 }
 

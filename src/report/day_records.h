@@ -16,9 +16,9 @@ extern const char kDayRecordsCsvHeader[];
 // Appends the lines of day records fromRecord..toRecord (record r is the
 // state at the end of day number r). Reals are written as every table writes
 // them (storage::appendShortest).
-void AppendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, int toRecord);
+void appendDayRecordsCsv(std::string& csv, const Scenario& s, int fromRecord, int toRecord);
 
 // The header and every day simulated so far in the season.
-std::string DayRecordsCsv(const Scenario& s);
+std::string dayRecordsCsv(const Scenario& s);
 
 }  // namespace sporavel::report

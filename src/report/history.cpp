@@ -62,7 +62,7 @@ void appendText(std::string& line, const std::string& text) {
 
 }  // namespace
 
-std::vector<HistoryYear> SeasonHistory(const Scenario& s) {
+std::vector<HistoryYear> seasonHistory(const Scenario& s) {
     std::vector<HistoryYear> history;
     history.reserve(s.summaries.size());
     int previousYear = 0;
@@ -90,7 +90,7 @@ std::vector<HistoryYear> SeasonHistory(const Scenario& s) {
     return history;
 }
 
-const char* SeasonEndText(SeasonEnd end) {
+const char* seasonEndText(SeasonEnd end) {
     switch (end) {
         case SeasonEnd::Normal:
             return "ended";
@@ -102,12 +102,12 @@ const char* SeasonEndText(SeasonEnd end) {
     return "";
 }
 
-std::string HistoryCsv(const std::vector<HistoryYear>& history) {
+std::string historyCsv(const std::vector<HistoryYear>& history) {
     std::string csv = kHistoryCsvHeader;
     for (const HistoryYear& y : history) {
         csv += std::to_string(y.year);
         csv += ',';
-        csv += SeasonEndText(y.end);
+        csv += seasonEndText(y.end);
         if (y.values) {
             for (double v : {y.values->lossPercent, y.values->lesions, y.values->profit}) {
                 csv += ',';
@@ -132,6 +132,6 @@ std::string HistoryCsv(const std::vector<HistoryYear>& history) {
     return csv;
 }
 
-std::string HistoryCsv(const Scenario& s) { return HistoryCsv(SeasonHistory(s)); }
+std::string historyCsv(const Scenario& s) { return historyCsv(seasonHistory(s)); }
 
 }  // namespace sporavel::report

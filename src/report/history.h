@@ -58,7 +58,7 @@ struct HistoryYear {
 // and InProgress while it runs. An all-zero newest record while no season is
 // in progress belongs to no season (the one empty record of a new scenario,
 // or a season that could not start) and is left out.
-std::vector<HistoryYear> SeasonHistory(const Scenario& s);
+std::vector<HistoryYear> seasonHistory(const Scenario& s);
 
 // The header line of the history table, with its line end. Every tracked
 // fungicide has a name and a resistance column; four pairs, the unused ones
@@ -71,10 +71,10 @@ extern const char kHistoryCsvHeader[];
 // has empty value fields. Reals are written as the day-record table writes
 // them (their shortest form that reads back the same); a name that holds a
 // comma, a quote or a line break is quoted, its quotes doubled. Lines end in LF.
-std::string HistoryCsv(const std::vector<HistoryYear>& history);
-std::string HistoryCsv(const Scenario& s);
+std::string historyCsv(const std::vector<HistoryYear>& history);
+std::string historyCsv(const Scenario& s);
 
 // The CSV text of a season end ("ended", "not_ended", "in_progress").
-const char* SeasonEndText(SeasonEnd end);
+const char* seasonEndText(SeasonEnd end);
 
 }  // namespace sporavel::report

@@ -84,7 +84,7 @@ void activate(Document& doc, const std::string& name, std::FILE* kept) {
     doc.log.headerWritten = false;
     doc.log.writeFailed = false;
     doc.log.failureReported = false;
-    if (doc.scenario.seasonInProgress) WriteLogHeader(doc);
+    if (doc.scenario.seasonInProgress) writeLogHeader(doc);
 }
 
 // A FILE on a descriptor, or null with the descriptor closed.
@@ -97,7 +97,7 @@ std::FILE* fileOn(int fd) {
 
 }  // namespace
 
-bool StartLog(Document& doc, const std::string& path) {
+bool startLog(Document& doc, const std::string& path) {
     storage::OutputFile out;
     if (!out.open(path)) return false;
     if (out.inPlace()) {
@@ -113,32 +113,32 @@ bool StartLog(Document& doc, const std::string& path) {
     return true;
 }
 
-bool StartLogOnDescriptor(Document& doc, int descriptor, const std::string& name) {
+bool startLogOnDescriptor(Document& doc, int descriptor, const std::string& name) {
     std::FILE* kept = fileOn(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
     if (!kept) return false;
     activate(doc, name, kept);
     return true;
 }
 
-void StopLog(Document& doc) {
+void stopLog(Document& doc) {
     closeLog(doc);
     doc.log.active = false;
     doc.log.headerWritten = false;
 }
 
-void WriteLogHeader(Document& doc) {
+void writeLogHeader(Document& doc) {
     if (!doc.log.active) return;
-    std::string text = HeaderText(doc.scenario, BannerDateTime());
+    std::string text = headerText(doc.scenario, bannerDateTime());
     if (doc.scenario.seasonInProgress) {
         for (int d = 0; d < doc.scenario.currentDay && d + 1 < static_cast<int>(doc.scenario.dayRecords.size()); ++d)
-            text += DayRowText(doc.scenario, d, doc.scenario.dayRecords[d + 1]);
-        if (doc.scenario.seasonFinished) text += SeasonSummaryText(doc.scenario);
+            text += dayRowText(doc.scenario, d, doc.scenario.dayRecords[d + 1]);
+        if (doc.scenario.seasonFinished) text += seasonSummaryText(doc.scenario);
     }
     append(doc, text);
     doc.log.headerWritten = true;
 }
 
-void OpenForRun(Document& doc) {
+void openForRun(Document& doc) {
     if (!doc.log.active) return;
     if (OpenLog* log = openLog(doc)) {
         log->inRun = true;
@@ -152,7 +152,7 @@ void OpenForRun(Document& doc) {
     doc.log.handle = new OpenLog{f, false, true};
 }
 
-void CloseAfterRun(Document& doc) {
+void closeAfterRun(Document& doc) {
     OpenLog* log = openLog(doc);
     if (!log) return;
     if (!log->staysOpen) {
@@ -164,12 +164,12 @@ void CloseAfterRun(Document& doc) {
     if (std::fflush(log->file) != 0) noteFailure(doc);
 }
 
-void WriteDayRow(Document& doc, int day, const DayRecord& record) {
-    if (doc.log.active) append(doc, DayRowText(doc.scenario, day, record));
+void writeDayRow(Document& doc, int day, const DayRecord& record) {
+    if (doc.log.active) append(doc, dayRowText(doc.scenario, day, record));
 }
 
-void WriteSeasonSummary(Document& doc) {
-    if (doc.log.active) append(doc, SeasonSummaryText(doc.scenario));
+void writeSeasonSummary(Document& doc) {
+    if (doc.log.active) append(doc, seasonSummaryText(doc.scenario));
 }
 
 }  // namespace sporavel::report

@@ -20,28 +20,28 @@ namespace sporavel::report {
 // written in place and stays open until logging stops. If a season is in
 // progress its header is written at once. Returns false, changing nothing,
 // when the file cannot be created.
-bool StartLog(Document& d, const std::string& path);
+bool startLog(Document& d, const std::string& path);
 // Starts logging to an open descriptor (standard output), written in place;
 // `name` stands for it in messages. The descriptor itself stays open.
-bool StartLogOnDescriptor(Document& d, int descriptor, const std::string& name);
+bool startLogOnDescriptor(Document& d, int descriptor, const std::string& name);
 // Stops logging; the file is left as it is.
-void StopLog(Document& d);
+void stopLog(Document& d);
 // Writes the season's header, its rows so far and, if finished, its summary.
-void WriteLogHeader(Document& d);
+void writeLogHeader(Document& d);
 
 // Used by the run step: the log stays open from the start of a run to its end.
-void OpenForRun(Document& d);
-void CloseAfterRun(Document& d);
-void WriteDayRow(Document& d, int day, const DayRecord& record);
-void WriteSeasonSummary(Document& d);
+void openForRun(Document& d);
+void closeAfterRun(Document& d);
+void writeDayRow(Document& d, int day, const DayRecord& record);
+void writeSeasonSummary(Document& d);
 
 // The formatted pieces of the report, CR LF line ends.
-std::string DateTimeText(const std::tm& local);
+std::string dateTimeText(const std::tm& local);
 // The banner's date-and-time text: SOURCE_DATE_EPOCH when it is set, else now.
-std::string BannerDateTime();
-std::string HeaderText(const Scenario& s, const std::string& dateTime);
-std::string FungicideCharacteristicsText(const Scenario& s, int f);
-std::string DayRowText(const Scenario& s, int day, const DayRecord& record);
-std::string SeasonSummaryText(const Scenario& s);
+std::string bannerDateTime();
+std::string headerText(const Scenario& s, const std::string& dateTime);
+std::string fungicideCharacteristicsText(const Scenario& s, int f);
+std::string dayRowText(const Scenario& s, int day, const DayRecord& record);
+std::string seasonSummaryText(const Scenario& s);
 
 }  // namespace sporavel::report

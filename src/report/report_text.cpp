@@ -87,7 +87,7 @@ void appendScheduleEntry(std::string& out, const FungicideRecord& F, int index) 
 
 }  // namespace
 
-std::string DateTimeText(const std::tm& local) {
+std::string dateTimeText(const std::tm& local) {
     const int wday = local.tm_wday;
     const int mon = local.tm_mon;
     const char* weekday = wday >= 0 && wday < 7 ? kWeekdays[wday] : "???";
@@ -103,7 +103,7 @@ std::string DateTimeText(const std::tm& local) {
     return text;
 }
 
-std::string BannerDateTime() {
+std::string bannerDateTime() {
     std::tm local{};
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
         // A plain decimal count of seconds; anything else is ignored.
@@ -119,15 +119,15 @@ std::string BannerDateTime() {
             if (errno == 0 && *end == '\0' && instant >= 0 &&
                 static_cast<unsigned long long>(instant) == seconds && localtime_r(&instant, &local) &&
                 local.tm_year + 1900 >= 1000 && local.tm_year + 1900 <= 9999)
-                return DateTimeText(local);
+                return dateTimeText(local);
         }
     }
     const std::time_t now = std::time(nullptr);
     if (!localtime_r(&now, &local)) return std::string(28, ' ');
-    return DateTimeText(local);
+    return dateTimeText(local);
 }
 
-std::string FungicideCharacteristicsText(const Scenario& s, int f) {
+std::string fungicideCharacteristicsText(const Scenario& s, int f) {
     if (f < 0 || f >= kFungicideRecords) return {};
     const FungicideRecord& F = s.fungicides[f];
     std::string out;
@@ -151,7 +151,7 @@ std::string FungicideCharacteristicsText(const Scenario& s, int f) {
     return out;
 }
 
-std::string HeaderText(const Scenario& s, const std::string& dateTime) {
+std::string headerText(const Scenario& s, const std::string& dateTime) {
     std::string out = "\r\n\r\n";
     for (const char* line : kBanner) out += line;
     appendf(out, "*                         %s                        *\r\n", dateTime.c_str());
@@ -170,7 +170,7 @@ std::string HeaderText(const Scenario& s, const std::string& dateTime) {
         appendf(out, "Selected fungicides are %s and %s.\r\n\r\n", name(s, selected[0]).c_str(),
                 name(s, selected[1]).c_str());
     const std::vector<int> columns = fungicideColumns(s);
-    for (int f : columns) out += FungicideCharacteristicsText(s, f);
+    for (int f : columns) out += fungicideCharacteristicsText(s, f);
 
     out += "------\r\nFUNGUS\r\n------\r\n\r\n";
     out += "Fungicide               % Resistance\r\n";
@@ -240,7 +240,7 @@ std::string HeaderText(const Scenario& s, const std::string& dateTime) {
     return out;
 }
 
-std::string DayRowText(const Scenario& s, int day, const DayRecord& record) {
+std::string dayRowText(const Scenario& s, int day, const DayRecord& record) {
     std::string date = seasonDate(s, day + 1, DateDayOnly);
     if (day == 0 || date == "1") date = seasonDate(s, day + 1, DateMonthDay);
     std::string out;
@@ -255,7 +255,7 @@ std::string DayRowText(const Scenario& s, int day, const DayRecord& record) {
     return out;
 }
 
-std::string SeasonSummaryText(const Scenario& s) {
+std::string seasonSummaryText(const Scenario& s) {
     std::string out;
 
     // Spray schedule.

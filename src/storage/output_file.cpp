@@ -154,7 +154,7 @@ bool OutputFile::write(const void* data, std::size_t size) {
     if (failed_) return false;
     if (fd_ < 0) return fail(EBADF);
     std::string reason;
-    if (!WriteAll(fd_, data, size, reason)) {
+    if (!writeAll(fd_, data, size, reason)) {
         failed_ = true;
         if (reason_.empty()) reason_ = reason;
         return false;
@@ -222,7 +222,7 @@ int OutputFile::release() {
     return fd;
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& reason) {
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& reason) {
     OutputFile out;
     if (out.open(path) && out.write(bytes) && out.commit()) return true;
     reason = out.reason();
@@ -252,7 +252,7 @@ BrokenPipeIsAnError::~BrokenPipeIsAnError() {
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
-bool WriteAll(int descriptor, const void* data, std::size_t size, std::string& reason) {
+bool writeAll(int descriptor, const void* data, std::size_t size, std::string& reason) {
     BrokenPipeIsAnError guard;
     const auto* p = static_cast<const char*>(data);
     std::size_t done = 0;
@@ -272,7 +272,7 @@ bool WriteAll(int descriptor, const void* data, std::size_t size, std::string& r
     return true;
 }
 
-bool SameFile(const std::string& path, int descriptor) {
+bool sameFile(const std::string& path, int descriptor) {
     struct stat named {}, open {};
     return ::stat(path.c_str(), &named) == 0 && ::fstat(descriptor, &open) == 0 && named.st_dev == open.st_dev &&
            named.st_ino == open.st_ino;

@@ -86,12 +86,12 @@ private:
 };
 
 // Writes `bytes` as the whole new content of `path` (see above).
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& reason);
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& reason);
 
 // Writes every byte to an open descriptor, going on after interrupted writes.
-bool WriteAll(int descriptor, const void* data, std::size_t size, std::string& reason);
+bool writeAll(int descriptor, const void* data, std::size_t size, std::string& reason);
 
 // Whether `path` names the file that `descriptor` has open.
-bool SameFile(const std::string& path, int descriptor);
+bool sameFile(const std::string& path, int descriptor);
 
 }  // namespace sporavel::storage

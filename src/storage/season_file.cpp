@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // Encoding
 
-std::vector<std::uint8_t> EncodeSeason(const Scenario& s) {
+std::vector<std::uint8_t> encodeSeason(const Scenario& s) {
     using layout::put;
     layout::Writer w;
     const int length = std::max<int>(0, s.seasonLength);
@@ -133,7 +133,7 @@ bool readArray(layout::Reader& r, std::array<double, kMaxSubpopulations>& a) {
 
 }  // namespace
 
-DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size, UserInterface& tell) {
+DecodeResult decodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size, UserInterface& tell) {
     using layout::get;
     if (size < kSignatureSize || std::memcmp(data, kSignature, kSignatureSize) != 0)
         return DecodeResult::NotSporavel;
@@ -264,12 +264,12 @@ DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t siz
     return DecodeResult::Ok;
 }
 
-DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size) {
+DecodeResult decodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size) {
     UserInterface quiet;
-    return DecodeSeason(s, data, size, quiet);
+    return decodeSeason(s, data, size, quiet);
 }
 
-std::string DocumentNameOf(const std::string& fileName) {
+std::string documentNameOf(const std::string& fileName) {
     const auto slash = fileName.find_last_of("/\\");
     std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
     for (char& c : name)
@@ -287,7 +287,7 @@ bool save(Document& d, const std::string& name, OutputFile& out, const std::func
     Scenario& s = d.scenario;
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = EncodeSeason(s);
+        bytes = encodeSeason(s);
     } catch (const std::bad_alloc&) {
         ui(d).message("Insufficient memory; can't save.", " Sporavel ", MessageIcon::Stop);
         return false;
@@ -303,12 +303,12 @@ bool save(Document& d, const std::string& name, OutputFile& out, const std::func
 
 }  // namespace
 
-bool SaveSeason(Document& d, const std::string& path) {
+bool saveSeason(Document& d, const std::string& path) {
     OutputFile out;
     return save(d, path, out, [&] { return out.open(path); });
 }
 
-bool SaveSeasonToDescriptor(Document& d, int descriptor, const std::string& name) {
+bool saveSeasonToDescriptor(Document& d, int descriptor, const std::string& name) {
     OutputFile out;
     return save(d, name, out, [&] {
         out.attach(descriptor);
@@ -391,7 +391,7 @@ bool load(Document& d, const std::function<File()>& openFile, const std::string&
 
         // Read into a copy, so that a refused file leaves the scenario as it was.
         Scenario fresh = s;
-        switch (DecodeSeason(fresh, bytes.data(), bytes.size(), u)) {
+        switch (decodeSeason(fresh, bytes.data(), bytes.size(), u)) {
             case DecodeResult::Ok:
                 break;
             case DecodeResult::NotSporavel:
@@ -417,7 +417,7 @@ bool load(Document& d, const std::function<File()>& openFile, const std::string&
 
     d.documentPath = documentPath;
     d.resolvedPath = resolvedPath;
-    d.documentName = DocumentNameOf(documentPath);
+    d.documentName = documentNameOf(documentPath);
     if (s.seasonInProgress) {
         d.scrollDay = s.targetDay;
         rebuildSprayList(s, u);
@@ -430,12 +430,12 @@ bool load(Document& d, const std::function<File()>& openFile, const std::string&
 
 }  // namespace
 
-bool LoadSeason(Document& d, const std::string& resolvedPath, const std::string& documentPath) {
+bool loadSeason(Document& d, const std::string& resolvedPath, const std::string& documentPath) {
     return load(
         d, [&] { return File(std::fopen(resolvedPath.c_str(), "rb"), &std::fclose); }, resolvedPath, documentPath);
 }
 
-bool LoadSeasonFromDescriptor(Document& d, int descriptor, const std::string& documentPath) {
+bool loadSeasonFromDescriptor(Document& d, int descriptor, const std::string& documentPath) {
     return load(
         d,
         [&] {
@@ -453,7 +453,7 @@ bool LoadSeasonFromDescriptor(Document& d, int descriptor, const std::string& do
 
 namespace {
 
-// A file that can be handed to LoadSeason: it exists and is not a directory.
+// A file that can be handed to loadSeason: it exists and is not a directory.
 bool isCandidate(const fs::path& p) {
     std::error_code ec;
     const auto st = fs::status(p, ec);
@@ -483,17 +483,17 @@ std::optional<std::string> lookUp(const std::string& name, const std::string& pr
 
 }  // namespace
 
-bool OpenStartupScenario(Document& d, const std::string& name, const std::string& programDir) {
+bool openStartupScenario(Document& d, const std::string& name, const std::string& programDir) {
     if (!name.empty()) {
         if (const auto found = lookUp(name, programDir)) {
-            if (LoadSeason(d, *found, name)) return true;
+            if (loadSeason(d, *found, name)) return true;
         } else {
             ui(d).message("Cannot open file " + name, "Sporavel", MessageIcon::Warning);
         }
     }
     const auto found = lookUp(kStartupName, programDir);
     if (!found) return false;
-    return LoadSeason(d, *found, kStartupName);
+    return loadSeason(d, *found, kStartupName);
 }
 
 }  // namespace sporavel::storage

@@ -27,7 +27,7 @@ inline constexpr std::size_t kMaxFileSize = 64u << 20;
 inline constexpr char kStartupName[] = "STARTUP.SSN";
 
 // The saved season file image of a scenario.
-std::vector<std::uint8_t> EncodeSeason(const Scenario& s);
+std::vector<std::uint8_t> encodeSeason(const Scenario& s);
 
 enum class DecodeResult {
     Ok,
@@ -44,35 +44,35 @@ enum class DecodeResult {
 // season). Unless the result is Ok, `s` is partly overwritten and must be
 // thrown away. Never reads outside [data, data + size).
 // A memory failure is told to `tell`; the overload without it tells nobody.
-DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size, UserInterface& tell);
-DecodeResult DecodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size);
+DecodeResult decodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size, UserInterface& tell);
+DecodeResult decodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size);
 
 // The document name of a file name: the part after the last '/' or '\',
 // with a-z in upper case.
-std::string DocumentNameOf(const std::string& fileName);
+std::string documentNameOf(const std::string& fileName);
 
 // Writes the scenario to `path` (see storage/output_file.h): a regular file
 // is replaced only once every byte has reached the disk; a device or a FIFO is
 // written in place. On failure the user is told, an existing regular file is
 // left as it was, scenarioModified stays as it is and false is returned. On
 // success scenarioModified is cleared.
-bool SaveSeason(Document& d, const std::string& path);
+bool saveSeason(Document& d, const std::string& path);
 // The same, written to an open descriptor (standard output), which stays
 // open; `name` stands for it in messages.
-bool SaveSeasonToDescriptor(Document& d, int descriptor, const std::string& name);
+bool saveSeasonToDescriptor(Document& d, int descriptor, const std::string& name);
 
 // Replaces the document's scenario with the saved season file at `resolvedPath`;
 // `documentPath` is the name as the user gave it (used in messages and for the
 // document name). The scenario changes only when the whole file was read;
 // every refusal is reported. After a true return the menus, title, help topic
 // and window have been refreshed.
-bool LoadSeason(Document& d, const std::string& resolvedPath, const std::string& documentPath);
+bool loadSeason(Document& d, const std::string& resolvedPath, const std::string& documentPath);
 // The same, reading an open descriptor (standard input) to its end; it stays open.
-bool LoadSeasonFromDescriptor(Document& d, int descriptor, const std::string& documentPath);
+bool loadSeasonFromDescriptor(Document& d, int descriptor, const std::string& documentPath);
 
 // At start-up (`name` = the command line) and for New (`name` empty): loads
 // the named file, else STARTUP.SSN from the current directory or from
 // `programDir`. True when a file was loaded.
-bool OpenStartupScenario(Document& d, const std::string& name, const std::string& programDir);
+bool openStartupScenario(Document& d, const std::string& name, const std::string& programDir);
 
 }  // namespace sporavel::storage

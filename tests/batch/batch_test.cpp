@@ -220,7 +220,7 @@ TEST_F(Batch, ValuesTheModelCannotRunWithAreRefused) {
     Scenario& s = doc.scenario;
     s.lifeCycle.latentPeriod = 0.0;
     const std::string file = path("bad.ssn");
-    ASSERT_TRUE(storage::SaveSeason(doc, file));
+    ASSERT_TRUE(storage::saveSeason(doc, file));
     auto r = runBatch({"--years", "1", file});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("Latent Period must lie between 0.01 and 1e6."), std::string::npos) << r.err;
@@ -289,7 +289,7 @@ TEST_F(Batch, ASeasonWhoseNumbersLeaveTheRangeGivesStatus4) {
     runSeasonStep(doc);
     s.fungicides[3].weatheringRate = -1e308;  // as a damaged file may hold it
     const std::string file = path("runaway.ssn");
-    ASSERT_TRUE(storage::SaveSeason(doc, file));
+    ASSERT_TRUE(storage::saveSeason(doc, file));
     const BatchResult r =
         runBatch({"--years", "3", "--csv", path("days.csv"), "--save", path("after.ssn"), "--log", path("log.txt"), file});
     EXPECT_EQ(r.status, 4) << r.err;
@@ -307,7 +307,7 @@ TEST_F(Batch, ASeasonWhoseNumbersLeaveTheRangeGivesStatus4) {
     }
     Document afterDoc(builtInScenario());
     const Scenario& after = afterDoc.scenario;
-    ASSERT_TRUE(storage::LoadSeason(afterDoc, path("after.ssn"), path("after.ssn")));
+    ASSERT_TRUE(storage::loadSeason(afterDoc, path("after.ssn"), path("after.ssn")));
     EXPECT_EQ(after.cannotContinue, 1);
     EXPECT_TRUE(std::isfinite(after.lifeCycle.sporulatingLesions.total));
     EXPECT_TRUE(std::isfinite(after.damage.lossFraction));

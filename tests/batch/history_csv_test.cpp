@@ -16,8 +16,8 @@ protected:
     std::string historyOf(const std::string& file) {
         Document doc(builtInScenario());
         Scenario& s = doc.scenario;
-        EXPECT_TRUE(storage::LoadSeason(doc, file, file));
-        return report::HistoryCsv(s);
+        EXPECT_TRUE(storage::loadSeason(doc, file, file));
+        return report::historyCsv(s);
     }
 };
 

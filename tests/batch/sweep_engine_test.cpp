@@ -21,7 +21,7 @@ protected:
         Document doc(builtInScenario());
         Scenario& s = doc.scenario;
         if (!file.empty()) {
-            EXPECT_TRUE(storage::LoadSeason(doc, file, file));
+            EXPECT_TRUE(storage::loadSeason(doc, file, file));
         }
         return s;
     }

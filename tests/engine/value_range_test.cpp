@@ -190,12 +190,12 @@ protected:
         Scenario& s = doc.scenario;
         nonFinite.clear();
         const std::string log = (dir / "report.txt").string();
-        ASSERT_TRUE(report::StartLog(doc, log));
+        ASSERT_TRUE(report::startLog(doc, log));
         std::string csv = report::kDayRecordsCsvHeader;
         const SeasonsOutcome outcome = runSeasons(s, 2, std::nullopt, [&](const Scenario& sc, int first) {
-            report::AppendDayRecordsCsv(csv, sc, first, sc.currentDay);
+            report::appendDayRecordsCsv(csv, sc, first, sc.currentDay);
         });
-        report::StopLog(doc);
+        report::stopLog(doc);
         EXPECT_FALSE(outcome.startFailed) << what;
         // The ranges alone keep the arithmetic finite: the guard never trips.
         EXPECT_FALSE(outcome.numbersOutOfRange) << what;
@@ -205,10 +205,10 @@ protected:
         EXPECT_FALSE(holdsNanOrInf(readAll(log))) << what;
 
         const std::string file = (dir / "season.ssn").string();
-        ASSERT_TRUE(storage::SaveSeason(doc, file)) << what;
+        ASSERT_TRUE(storage::saveSeason(doc, file)) << what;
         Document loadedDoc(builtInScenario());
         Scenario& loaded = loadedDoc.scenario;
-        ASSERT_TRUE(storage::LoadSeason(loadedDoc, file, file)) << what;
+        ASSERT_TRUE(storage::loadSeason(loadedDoc, file, file)) << what;
         nonFinite.clear();
         collectNonFinite(loaded);
         EXPECT_TRUE(nonFinite.empty()) << what << " (reloaded): " << nonFinite.front();
@@ -292,10 +292,10 @@ TEST_F(ValueRanges, ADayOutOfRangeStopsTheSeason) {
     const double lossBefore = s.damage.lossFraction;
     s.fungicides[3].weatheringRate = -1e308;  // bypasses the check
     const std::string log = (dir / "report.txt").string();
-    ASSERT_TRUE(report::StartLog(doc, log));
+    ASSERT_TRUE(report::startLog(doc, log));
     s.targetDay = 141;
     runSeasonStep(doc);
-    report::StopLog(doc);
+    report::stopLog(doc);
 
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Numbers out of range on day 21.\nThe season was stopped.");
@@ -318,7 +318,7 @@ TEST_F(ValueRanges, ADayOutOfRangeStopsTheSeason) {
     EXPECT_TRUE(nonFinite.empty()) << nonFinite.front();
     EXPECT_FALSE(holdsNanOrInf(readAll(log)));
     std::string csv;
-    report::AppendDayRecordsCsv(csv, s, 1, s.currentDay);
+    report::appendDayRecordsCsv(csv, s, 1, s.currentDay);
     EXPECT_FALSE(holdsNanOrInf(csv));
 
     // A further run step computes nothing more.
@@ -330,13 +330,13 @@ TEST_F(ValueRanges, ADayOutOfRangeStopsTheSeason) {
     // The saved file holds only finite numbers, and Run/Continue from it
     // starts again at year 1, as after an epidemic out of control.
     const std::string file = (dir / "stopped.ssn").string();
-    ASSERT_TRUE(storage::SaveSeason(doc, file));
+    ASSERT_TRUE(storage::saveSeason(doc, file));
     Document loadedDoc;
     Scenario& loaded = loadedDoc.scenario;
     RecordingUi loadedUi;
     loadedDoc.ui = &loadedUi;
     loaded = builtInScenario();
-    ASSERT_TRUE(storage::LoadSeason(loadedDoc, file, file));
+    ASSERT_TRUE(storage::loadSeason(loadedDoc, file, file));
     nonFinite.clear();
     collectNonFinite(loaded);
     EXPECT_TRUE(nonFinite.empty()) << nonFinite.front();

@@ -64,7 +64,7 @@ public:
         doc.ui = &ui;
         s = builtInScenario();
         const std::string path = (examplesDir() / file).string();
-        loaded = storage::LoadSeason(doc, path, path);
+        loaded = storage::loadSeason(doc, path, path);
     }
 
     // Runs up to `count` seasons, fewer when the epidemic gets out of control.

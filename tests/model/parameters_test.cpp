@@ -91,11 +91,11 @@ TEST_F(ParameterTable, EveryValueSurvivesASavedSeasonFile) {
     char dir[] = "/tmp/sporavel-parameters-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/ALL.SSN";
-    ASSERT_TRUE(storage::SaveSeason(madeDoc, path));
+    ASSERT_TRUE(storage::saveSeason(madeDoc, path));
     Document loadedDoc(builtInScenario());
     const Scenario& loaded = loadedDoc.scenario;
     loadedDoc.ui = &recorder;
-    ASSERT_TRUE(storage::LoadSeason(loadedDoc, path, path));
+    ASSERT_TRUE(storage::loadSeason(loadedDoc, path, path));
     std::filesystem::remove_all(dir);
     for (const ParameterRef& p : listedParameters(false)) {
         if (p.row->kind != K::ProfilePoint) {

@@ -170,7 +170,7 @@ TEST(FastDoses, OnlyDosesTheModelCanRunWithAreAccepted) {
     EXPECT_EQ(checkFastDose(1.5), "");
     EXPECT_EQ(checkFastDose(0.0), "");
     EXPECT_EQ(checkFastDose(-2.0), "Dose for all applications must lie between 0 and 1e6.");
-    EXPECT_NE(checkFastDose(1e400 * 0 + 1e7), "");
+    EXPECT_NE(checkFastDose(1e7), "");
     EXPECT_EQ(checkFastDose(kInf), "Dose for all applications must be a finite number.");
     EXPECT_NE(checkFastDose(kNaN), "");
 }

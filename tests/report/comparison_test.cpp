@@ -29,8 +29,8 @@ extern char** environ;
 namespace sporavel {
 namespace {
 
-using report::ComparisonCsv;
-using report::DayRecordsCsv;
+using report::comparisonCsv;
+using report::dayRecordsCsv;
 namespace fs = std::filesystem;
 
 std::string readFile(const fs::path& p) {
@@ -102,7 +102,7 @@ TEST_F(Comparison, DayRecordsAreThoseOfTheBatchRunner) {
              Document doc(builtInScenario());
              Scenario& s = doc.scenario;
              selectFungicides(s, 1, 3);
-             EXPECT_TRUE(storage::SaveSeason(doc, t.path("other.ssn")));
+             EXPECT_TRUE(storage::saveSeason(doc, t.path("other.ssn")));
              EXPECT_EQ(runBatchProgram({"--csv", t.path("ref.csv"), t.path("other.ssn")}), 0);
              return readFile(t.path("ref.csv"));
          }},
@@ -122,7 +122,7 @@ TEST_F(Comparison, DayRecordsAreThoseOfTheBatchRunner) {
              ui.changeBetweenSeasons = true;
              runContinue(doc);  // idle, the inoculum carried over
              EXPECT_FALSE(s.seasonInProgress);
-             EXPECT_TRUE(storage::SaveSeason(doc, t.path("other.ssn")));
+             EXPECT_TRUE(storage::saveSeason(doc, t.path("other.ssn")));
              EXPECT_EQ(runBatchProgram({"--csv", t.path("ref.csv"), t.path("other.ssn")}), 0);
              return readFile(t.path("ref.csv"));
          }},
@@ -157,12 +157,12 @@ TEST_F(Comparison, DayRecordsAreThoseOfTheBatchRunner) {
         SCOPED_TRACE(c.name);
         const std::string expected = c.prepare(*this);
         const std::string bytes = readFile(path("other.ssn"));
-        const auto other = LoadOtherSeason(path("other.ssn"));
+        const auto other = loadOtherSeason(path("other.ssn"));
         ASSERT_TRUE(other.season.has_value()) << other.message;
         EXPECT_EQ(other.message, "");
         EXPECT_EQ(other.source, c.source);
         EXPECT_EQ(lines(expected).size(), 1u + 140);
-        EXPECT_EQ(DayRecordsCsv(*other.season), expected);
+        EXPECT_EQ(dayRecordsCsv(*other.season), expected);
         EXPECT_EQ(other.days().size(), 140u);
         EXPECT_EQ(readFile(path("other.ssn")), bytes) << "the file was changed";
     }
@@ -172,7 +172,7 @@ TEST_F(Comparison, DayRecordsAreThoseOfTheBatchRunner) {
 // so does a season that cannot start.
 TEST_F(Comparison, AFileThatCannotBeReadGivesTheLoadersMessage) {
     Scenario saved = builtInScenario();
-    const auto good = storage::EncodeSeason(saved);
+    const auto good = storage::encodeSeason(saved);
     auto write = [&](const std::string& name, const std::string& bytes) {
         std::ofstream(path(name), std::ios::binary) << bytes;
         return path(name);
@@ -191,7 +191,7 @@ TEST_F(Comparison, AFileThatCannotBeReadGivesTheLoadersMessage) {
     };
     for (const auto& [file, text] : cases) {
         SCOPED_TRACE(file);
-        const auto other = LoadOtherSeason(file);
+        const auto other = loadOtherSeason(file);
         EXPECT_FALSE(other.season.has_value());
         EXPECT_TRUE(other.days().empty());
         EXPECT_EQ(other.message, text);
@@ -201,12 +201,12 @@ TEST_F(Comparison, AFileThatCannotBeReadGivesTheLoadersMessage) {
         sporavel::testing::RecordingUi ui;
         doc.ui = &ui;
         resetToBuiltInDefaults(s, ui);
-        EXPECT_FALSE(storage::LoadSeason(doc, file, file));
+        EXPECT_FALSE(storage::loadSeason(doc, file, file));
         ASSERT_FALSE(ui.messages.empty());
         EXPECT_EQ(other.message, ui.messages.back().text);
     }
     // The name the user gave stands in the message.
-    EXPECT_EQ(LoadOtherSeason(path("missing.ssn"), "missing.ssn").message, "Cannot open file missing.ssn");
+    EXPECT_EQ(loadOtherSeason(path("missing.ssn"), "missing.ssn").message, "Cannot open file missing.ssn");
 }
 
 TEST_F(Comparison, ASeasonThatCannotStartGivesItsMessage) {
@@ -219,8 +219,8 @@ TEST_F(Comparison, ASeasonThatCannotStartGivesItsMessage) {
         Document doc(builtInScenario());
         Scenario& s = doc.scenario;
         change(s);
-        ASSERT_TRUE(storage::SaveSeason(doc, path("bad.ssn")));
-        const auto other = LoadOtherSeason(path("bad.ssn"));
+        ASSERT_TRUE(storage::saveSeason(doc, path("bad.ssn")));
+        const auto other = loadOtherSeason(path("bad.ssn"));
         EXPECT_FALSE(other.season.has_value());
         EXPECT_NE(other.message.find(text), std::string::npos) << other.message;
     }
@@ -249,9 +249,9 @@ TEST(ComparisonTable, PutsBothSeasonsSideBySideByDay) {
         SCOPED_TRACE(std::to_string(mineDays) + " and " + std::to_string(theirDays) + " days");
         const Scenario mine = seasonTo(mineDays, 1);
         const Scenario theirs = seasonTo(theirDays, 3);
-        const auto rows = lines(ComparisonCsv(mine, theirs));
-        const auto a = lines(DayRecordsCsv(mine));
-        const auto b = lines(DayRecordsCsv(theirs));
+        const auto rows = lines(comparisonCsv(mine, theirs));
+        const auto a = lines(dayRecordsCsv(mine));
+        const auto b = lines(dayRecordsCsv(theirs));
         const std::size_t days = static_cast<std::size_t>(std::max(mineDays, theirDays));
         ASSERT_EQ(rows.size(), 1 + days);
         EXPECT_EQ(rows[0], header +
@@ -265,7 +265,7 @@ TEST(ComparisonTable, PutsBothSeasonsSideBySideByDay) {
             EXPECT_EQ(rows[d], left + "," + right) << "day " << d;
         }
     }
-    EXPECT_EQ(lines(ComparisonCsv(seasonTo(1, 1), seasonTo(0, 1), "b_"))[0].find(",b_year,"), header.size());
+    EXPECT_EQ(lines(comparisonCsv(seasonTo(1, 1), seasonTo(0, 1), "b_"))[0].find(",b_year,"), header.size());
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 namespace sporavel {
 namespace {
 
-using report::HistoryCsv;
+using report::historyCsv;
 using report::SeasonEnd;
-using report::SeasonHistory;
+using report::seasonHistory;
 using sporavel::testing::DefaultScenarioTest;
 
 std::vector<std::string> lines(const std::string& text) {
@@ -97,7 +97,7 @@ TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndAGapForTheSeasonOutOfControl
     ASSERT_EQ(s.cannotContinue, 1) << "the fifth season should get out of control";
     ASSERT_EQ(s.summaries.size(), 5u);
 
-    const std::string csv = HistoryCsv(s);
+    const std::string csv = historyCsv(s);
     const auto rows = lines(csv);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0],
@@ -128,7 +128,7 @@ TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndAGapForTheSeasonOutOfControl
     // Resistance rose season after season.
     for (int y = 2; y <= 4; ++y) EXPECT_GT(ends[y - 1].resistance, ends[y - 2].resistance);
 
-    const auto history = SeasonHistory(s);
+    const auto history = seasonHistory(s);
     ASSERT_EQ(history.size(), 5u);
     EXPECT_TRUE(history[4].gap());
     EXPECT_EQ(history[4].end, SeasonEnd::NotEnded);
@@ -137,10 +137,10 @@ TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndAGapForTheSeasonOutOfControl
     ASSERT_EQ(history[0].values->resistance.size(), 1u);
 
     // The same history from the saved season file of that scenario.
-    const auto bytes = storage::EncodeSeason(s);
+    const auto bytes = storage::encodeSeason(s);
     Scenario loaded = builtInScenario();
-    ASSERT_EQ(storage::DecodeSeason(loaded, bytes.data(), bytes.size()), storage::DecodeResult::Ok);
-    EXPECT_EQ(HistoryCsv(loaded), csv);
+    ASSERT_EQ(storage::decodeSeason(loaded, bytes.data(), bytes.size()), storage::DecodeResult::Ok);
+    EXPECT_EQ(historyCsv(loaded), csv);
 }
 
 // Sixteen subpopulations track all four fungicides, each in its own pair of
@@ -162,7 +162,7 @@ TEST_F(History, TrackedFungicidesKeepTheirColumnsAndTheirNamesAreTrimmedAndQuote
     runOneSeason(doc);
     ASSERT_FALSE(s.cannotContinue);
 
-    const auto rows = lines(HistoryCsv(s));
+    const auto rows = lines(historyCsv(s));
     ASSERT_EQ(rows.size(), 2u);
     const auto f = fields(rows[1]);
     ASSERT_EQ(f.size(), 13u);
@@ -173,7 +173,7 @@ TEST_F(History, TrackedFungicidesKeepTheirColumnsAndTheirNamesAreTrimmedAndQuote
         EXPECT_NE(rows[1].find("," + names[i].written + ","), std::string::npos) << names[i].written;
     }
 
-    const auto history = SeasonHistory(s);
+    const auto history = seasonHistory(s);
     ASSERT_EQ(history.size(), 1u);
     ASSERT_EQ(history[0].values->resistance.size(), 4u);
     EXPECT_EQ(history[0].values->resistance[0].name, "Copper");
@@ -230,14 +230,14 @@ TEST(HistoryYears, FollowTheSeasonsOfTheScenario) {
         doc.ui = &ui;
         resetToBuiltInDefaults(s, ui);
         c.steps(doc, ui);
-        const auto history = SeasonHistory(s);
+        const auto history = seasonHistory(s);
         std::vector<std::pair<int, SeasonEnd>> years;
         for (const auto& y : history) {
             years.emplace_back(y.year, y.end);
             EXPECT_EQ(y.gap(), y.end != SeasonEnd::Normal);
         }
         EXPECT_EQ(years, c.years);
-        EXPECT_EQ(lines(HistoryCsv(s)).size(), 1 + c.years.size());
+        EXPECT_EQ(lines(historyCsv(s)).size(), 1 + c.years.size());
     }
 }
 
@@ -258,7 +258,7 @@ TEST(HistoryYears, AnUnfilledOlderRecordIsAGapBetweenItsNeighbours) {
         s.summaries.push_back(r);
     }
     s.year = 3;
-    EXPECT_EQ(HistoryCsv(s),
+    EXPECT_EQ(historyCsv(s),
               std::string(report::kHistoryCsvHeader) +
                   "1,ended,12.5,31234567.5,-40.25,Dithiocarbamate,1e-04,,,,,,\n"
                   "2,not_ended,,,,,,,,,,,\n"

@@ -29,12 +29,12 @@
 namespace sporavel {
 namespace {
 
-using report::DateTimeText;
+using report::dateTimeText;
 using sporavel::testing::RecordingUi;
-using report::DayRowText;
-using report::FungicideCharacteristicsText;
-using report::HeaderText;
-using report::SeasonSummaryText;
+using report::dayRowText;
+using report::fungicideCharacteristicsText;
+using report::headerText;
+using report::seasonSummaryText;
 using Lines = std::vector<std::string>;
 
 const std::string kEpoch = "1651673220";  // Wed 4 May 2022 14:07:00 UTC
@@ -174,7 +174,7 @@ TEST(ReportDateTime, IsAlways28CharactersOfEnglishText) {
         t.tm_wday = c.wday;
         t.tm_hour = c.hour;
         t.tm_min = c.min;
-        const std::string text = DateTimeText(t);
+        const std::string text = dateTimeText(t);
         EXPECT_EQ(text, c.expected);
         EXPECT_EQ(text.size(), 28u) << c.expected;
     }
@@ -182,17 +182,17 @@ TEST(ReportDateTime, IsAlways28CharactersOfEnglishText) {
 
 TEST(ReportDateTime, BannerUsesSourceDateEpochAndFallsBackToNowWhenItIsNotACount) {
     useFixedClock();
-    EXPECT_EQ(report::BannerDateTime(), kEpochText);
+    EXPECT_EQ(report::bannerDateTime(), kEpochText);
 
     for (const char* bad : {"", "abc", "-5", "12x", "99999999999999999999999", "999999999999999"}) {
         setenv("SOURCE_DATE_EPOCH", bad, 1);
-        const std::string text = report::BannerDateTime();
+        const std::string text = report::bannerDateTime();
         EXPECT_EQ(text.size(), 28u) << bad;
         EXPECT_NE(text, kEpochText) << bad;
         EXPECT_EQ(text.find("1970"), std::string::npos) << bad;
     }
     unsetenv("SOURCE_DATE_EPOCH");
-    EXPECT_EQ(report::BannerDateTime().size(), 28u);
+    EXPECT_EQ(report::bannerDateTime().size(), 28u);
     useFixedClock();
 }
 
@@ -290,7 +290,7 @@ TEST(ReportHeader, PinsEveryLineWithOneFungicideInSlotOne) {
         "---------+------+----------+-------+-----------+---------+",
     };
     expected.insert(expected.end(), rest.begin(), rest.end());
-    EXPECT_EQ(splitLines(HeaderText(s, report::BannerDateTime())), expected);
+    EXPECT_EQ(splitLines(headerText(s, report::bannerDateTime())), expected);
     for (const std::string& line : kBanner) EXPECT_EQ(line.size(), 79u);
 }
 
@@ -298,7 +298,7 @@ TEST(ReportHeader, StartingResistanceComesFromTheFungicidesWithoutDayRecords) {
     Scenario s = reportScenario();
     s.dayRecords.clear();
     s.fungicides[3].resistancePercent = 7.25;
-    const Lines lines = splitLines(HeaderText(s, kEpochText));
+    const Lines lines = splitLines(headerText(s, kEpochText));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Gamma                   7.2500"), lines.end());
 }
 
@@ -324,7 +324,7 @@ TEST(ReportHeader, FungicideColumnsFollowModeAndSelection) {
         Scenario s = reportScenario();
         s.subpopulationMode = static_cast<std::int16_t>(c.mode);
         s.selectedFungicides = c.slots;
-        const std::string text = HeaderText(s, kEpochText);
+        const std::string text = headerText(s, kEpochText);
         const Lines lines = splitLines(text);
 
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.sentence), lines.end());
@@ -348,7 +348,7 @@ TEST(ReportHeader, FungicideColumnsFollowModeAndSelection) {
         EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{nameLine, labels, rule}));
 
         DayRecord record;
-        EXPECT_EQ(DayRowText(s, 3, record).size(), 34 + 23 * c.columns.size() + 2);
+        EXPECT_EQ(dayRowText(s, 3, record).size(), 34 + 23 * c.columns.size() + 2);
     }
 }
 
@@ -357,7 +357,7 @@ TEST(ReportHeader, TwentyCharacterNameFillsItsColumnAndTitle) {
     const std::string longName = "ABCDEFGHIJKLMNOPQRST";
     setName(s.fungicides[2].name, longName);
 
-    const Lines block = splitLines(FungicideCharacteristicsText(s, 2));
+    const Lines block = splitLines(fungicideCharacteristicsText(s, 2));
     ASSERT_GE(block.size(), 2u);
     EXPECT_EQ(block[0], longName + " Characteristics");
     EXPECT_EQ(block[0].size(), 36u);
@@ -365,7 +365,7 @@ TEST(ReportHeader, TwentyCharacterNameFillsItsColumnAndTitle) {
     EXPECT_EQ(block.size(), 16u);
     EXPECT_EQ(block.back(), "");
 
-    const Lines lines = splitLines(HeaderText(s, kEpochText));
+    const Lines lines = splitLines(headerText(s, kEpochText));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], spaces(36) + " " + longName + "+");
     EXPECT_NE(std::find(lines.begin(), lines.end(), longName + "    0.0001"), lines.end());
@@ -411,7 +411,7 @@ TEST(ReportDayRow, DateLesionAndFungicideColumns) {
         record.lossPercent = c.loss;
         record.residue = {0.0, 1.234, 30.0, 0.0};
         record.resistance = {0.0, 0.0001, 12.5, 100.0};
-        EXPECT_EQ(DayRowText(s, c.day, record), c.expected + "\r\n");
+        EXPECT_EQ(dayRowText(s, c.day, record), c.expected + "\r\n");
     }
 }
 
@@ -420,7 +420,7 @@ TEST(ReportDayRow, HugeValuesAreWrittenInFull) {
     DayRecord record;
     record.lesions = 1e300;
     record.residue[1] = 1e300;
-    const std::string row = DayRowText(s, 1, record);
+    const std::string row = dayRowText(s, 1, record);
     EXPECT_GT(row.size(), 600u);
     EXPECT_TRUE(row.ends_with("    0.0000 \r\n"));
 }
@@ -456,7 +456,7 @@ Lines section(const Lines& lines, const std::string& title, std::size_t count) {
 TEST(ReportSummary, ScheduleColumnsForThreeAndTwelveEntries) {
     const Scenario s = summaryScenario();
     const std::string B = spaces(19);
-    const Lines lines = splitLines(SeasonSummaryText(s));
+    const Lines lines = splitLines(seasonSummaryText(s));
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 5),
               (Lines{"", "", "----------------------", "YEAR 2 SPRAY SCHEDULE", "----------------------"}));
@@ -503,7 +503,7 @@ TEST(ReportSummary, OnlySelectedFungicidesWithScheduledEntriesAreShown) {
         Scenario s = summaryScenario();
         s.selectedFungicides = c.slots;
         if (c.emptyAlpha) s.fungicides[1].schedule.fill(ScheduleEntry{});
-        const Lines lines = splitLines(SeasonSummaryText(s));
+        const Lines lines = splitLines(seasonSummaryText(s));
         const Lines head = section(lines, "YEAR 2 SPRAY SCHEDULE", 5);
         ASSERT_EQ(head.size(), 5u);
         if (c.namesLine.empty()) {
@@ -547,7 +547,7 @@ TEST(ReportSummary, ProfitOrNetLoss) {
             "------------------",
             "LONG TERM SUMMARY:",
         };
-        EXPECT_EQ(section(splitLines(SeasonSummaryText(s)), "YEAR 2 PROFIT/LOSS", expected.size()), expected);
+        EXPECT_EQ(section(splitLines(seasonSummaryText(s)), "YEAR 2 PROFIT/LOSS", expected.size()), expected);
     }
 }
 
@@ -572,7 +572,7 @@ TEST(ReportSummary, LongTermSummaryListsTheYearsOldestFirst) {
     s.summaries.push_front(
         record(3, {{"Alpha", 1.0}, {"Beta", 2.0}, {"Gamma", 3.0}, {"ABCDEFGHIJKLMNOPQRST", 100.0}}, 1e6, 10.0, 0.0));
 
-    const Lines lines = splitLines(SeasonSummaryText(s));
+    const Lines lines = splitLines(seasonSummaryText(s));
     const Lines expected = {
         "LONG TERM SUMMARY:",
         "------------------",
@@ -635,7 +635,7 @@ TEST_F(LogFile, WholeSeasonGivesHeaderRowsAndSummaryWithCrLf) {
     Scenario& s = doc.scenario;
     startSeason(doc);
     const auto path = dir / "season.txt";
-    ASSERT_TRUE(report::StartLog(doc, path.string()));
+    ASSERT_TRUE(report::startLog(doc, path.string()));
     runToEnd(doc);
     ASSERT_EQ(s.seasonFinished, 1);
 
@@ -676,7 +676,7 @@ TEST_F(LogFile, WholeSeasonGivesHeaderRowsAndSummaryWithCrLf) {
 TEST_F(LogFile, StartingLateWritesTheSameReportAsStartingEarly) {
     Document early;
     startSeason(early);
-    ASSERT_TRUE(report::StartLog(early, (dir / "early.scenario.txt").string()));
+    ASSERT_TRUE(report::startLog(early, (dir / "early.scenario.txt").string()));
     runToEnd(early);
     const std::string full = readFile(dir / "early.scenario.txt");
 
@@ -685,7 +685,7 @@ TEST_F(LogFile, StartingLateWritesTheSameReportAsStartingEarly) {
     startSeason(half);
     runTo(half, 50);
     ASSERT_EQ(half.scenario.currentDay, 50);
-    ASSERT_TRUE(report::StartLog(half, (dir / "half.scenario.txt").string()));
+    ASSERT_TRUE(report::startLog(half, (dir / "half.scenario.txt").string()));
     const std::string atStart = readFile(dir / "half.scenario.txt");
     EXPECT_EQ(count(atStart, "\r\n   June 1 "), 1u);
     EXPECT_EQ(atStart, full.substr(0, atStart.size()));
@@ -697,12 +697,12 @@ TEST_F(LogFile, StartingLateWritesTheSameReportAsStartingEarly) {
     Document after;
     startSeason(after);
     runToEnd(after);
-    ASSERT_TRUE(report::StartLog(after, (dir / "after.scenario.txt").string()));
+    ASSERT_TRUE(report::startLog(after, (dir / "after.scenario.txt").string()));
     EXPECT_EQ(readFile(dir / "after.scenario.txt"), full);
 
     // Starting while no season is in progress writes nothing yet.
     Document idle(builtInScenario());
-    ASSERT_TRUE(report::StartLog(idle, (dir / "idle.scenario.txt").string()));
+    ASSERT_TRUE(report::startLog(idle, (dir / "idle.scenario.txt").string()));
     EXPECT_EQ(readFile(dir / "idle.scenario.txt"), "");
     selectFungicides(idle.scenario, 1, 3);
     runContinue(idle);
@@ -716,7 +716,7 @@ TEST_F(LogFile, EverySeasonGetsItsOwnHeader) {
     Scenario& s = doc.scenario;
     startSeason(doc);
     const auto path = dir / "years.txt";
-    ASSERT_TRUE(report::StartLog(doc, path.string()));
+    ASSERT_TRUE(report::startLog(doc, path.string()));
     runToEnd(doc);
     runContinue(doc);
     runToEnd(doc);
@@ -738,12 +738,12 @@ TEST_F(LogFile, AFifoGetsTheWholeReportInOneStream) {
     // stays open from the start of logging to its stop instead.
     auto logSeasons = [](Document& doc, const std::string& path) {
         startSeason(doc);
-        ASSERT_TRUE(report::StartLog(doc, path));
+        ASSERT_TRUE(report::startLog(doc, path));
         runTo(doc, 30);
         runToEnd(doc);
         runContinue(doc);
         runTo(doc, 10);
-        report::StopLog(doc);
+        report::stopLog(doc);
     };
     Document plain;
     logSeasons(plain, (dir / "plain.scenario.txt").string());
@@ -761,7 +761,6 @@ TEST_F(LogFile, AFifoGetsTheWholeReportInOneStream) {
     ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN | IN_CLOSE_WRITE), 0);
     RecordingUi recorder;
     Document doc;
-    Scenario& s = doc.scenario;
     doc.ui = &recorder;
     logSeasons(doc, fifo.string());
     reader.finish();
@@ -787,30 +786,30 @@ TEST_F(LogFile, RestartingEmptiesTheFileAndAnotherNameLeavesTheFirstAlone) {
     startSeason(doc);
     runToEnd(doc);
     const auto first = dir / "first.txt";
-    ASSERT_TRUE(report::StartLog(doc, first.string()));
+    ASSERT_TRUE(report::startLog(doc, first.string()));
     const std::string report = readFile(first);
     ASSERT_FALSE(report.empty());
 
-    report::StopLog(doc);
+    report::stopLog(doc);
     EXPECT_FALSE(doc.log.active);
     EXPECT_EQ(readFile(first), report);
 
     // Restarting with the same name replaces the file: one copy, not two.
-    ASSERT_TRUE(report::StartLog(doc, first.string()));
+    ASSERT_TRUE(report::startLog(doc, first.string()));
     EXPECT_EQ(readFile(first), report);
-    report::StopLog(doc);
+    report::stopLog(doc);
 
-    ASSERT_TRUE(report::StartLog(doc, (dir / "second.txt").string()));
+    ASSERT_TRUE(report::startLog(doc, (dir / "second.txt").string()));
     EXPECT_EQ(readFile(dir / "second.txt"), report);
     EXPECT_EQ(readFile(first), report);
 
     // A file that cannot be created changes nothing.
-    EXPECT_FALSE(report::StartLog(doc, (dir / "missing" / "x.txt").string()));
+    EXPECT_FALSE(report::startLog(doc, (dir / "missing" / "x.txt").string()));
     EXPECT_TRUE(doc.log.active);
     EXPECT_EQ(doc.log.path, (dir / "second.txt").string());
 
     // While stopped nothing is written, not even the next season.
-    report::StopLog(doc);
+    report::stopLog(doc);
     runContinue(doc);
     runToEnd(doc);
     ASSERT_EQ(s.year, 2);
@@ -842,7 +841,7 @@ TEST_F(LogFile, AFailingLogIsReportedOnceAndTheSeasonRunsOn) {
         const auto sub = dir / "gone";
         std::filesystem::create_directories(sub);
         const std::string path = c.device ? std::string(c.device) : (sub / "log.txt").string();
-        ASSERT_TRUE(report::StartLog(doc, path));
+        ASSERT_TRUE(report::startLog(doc, path));
         if (c.removeDirectory) std::filesystem::remove_all(sub);
 
         runTo(doc, 20);
@@ -854,7 +853,7 @@ TEST_F(LogFile, AFailingLogIsReportedOnceAndTheSeasonRunsOn) {
         EXPECT_TRUE(doc.log.writeFailed);
         EXPECT_EQ(recorder.logFailures, 1);
         EXPECT_EQ(recorder.logPath, path);
-        report::StopLog(doc);
+        report::stopLog(doc);
     }
 }
 

@@ -42,7 +42,7 @@ protected:
         s.targetDay = 40;
         runSeasonStep(doc);
         doc.ui = &u;
-        expected = EncodeSeason(s);
+        expected = encodeSeason(s);
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -70,7 +70,7 @@ TEST_F(SaveTarget, AFifoReceivesExactlyTheFileAndStaysAFifo) {
     FifoReader reader(fifo.string());
     ASSERT_TRUE(reader.opened());
     s.scenarioModified = 1;
-    EXPECT_TRUE(SaveSeason(doc, fifo.string()));
+    EXPECT_TRUE(saveSeason(doc, fifo.string()));
     reader.finish();
 
     EXPECT_EQ(reader.text, expectedText());
@@ -95,7 +95,7 @@ TEST_F(SaveTarget, ALinkChainLeadsTheSaveToItsLastFile) {
             ASSERT_EQ(::chmod((dir / "final.ssn").c_str(), 0640), 0);
         }
 
-        ASSERT_TRUE(SaveSeason(doc, (dir / "first").string()));
+        ASSERT_TRUE(saveSeason(doc, (dir / "first").string()));
         EXPECT_EQ(fs::read_symlink(dir / "first"), "sub/second");
         EXPECT_EQ(fs::read_symlink(dir / "sub" / "second"), "../final.ssn");
         EXPECT_EQ(contents(dir / "final.ssn"), expectedText());
@@ -120,7 +120,7 @@ TEST_F(SaveTarget, ADirectoryIsRefusedAndLeftAlone) {
         u.messages.clear();
         s.scenarioModified = 1;
         const std::string path = (dir / name).string();
-        EXPECT_FALSE(SaveSeason(doc, path));
+        EXPECT_FALSE(saveSeason(doc, path));
         ASSERT_EQ(u.messages.size(), 1u);
         EXPECT_EQ(u.messages[0].text, "Cannot write file " + path + "\n(Is a directory)\nThe scenario was not saved.");
         EXPECT_EQ(s.scenarioModified, 1);

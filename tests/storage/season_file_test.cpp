@@ -146,7 +146,7 @@ bool sameDayRecords(const std::vector<DayRecord>& a, const std::vector<DayRecord
 
 TEST(SavedSeasonLayout, NeverRunScenarioIs4192BytesEndingWithStartDayAndOneSummary) {
     Scenario s = idleScenario();
-    const Bytes b = EncodeSeason(s);
+    const Bytes b = encodeSeason(s);
     ASSERT_EQ(b.size(), kIdleSize);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 32), "SPORAVEL SAVED SEASON           ");
     EXPECT_EQ(i16At(b, 32), 62);
@@ -162,9 +162,9 @@ TEST(SavedSeasonLayout, NeverRunScenarioIs4192BytesEndingWithStartDayAndOneSumma
 TEST(SavedSeasonLayout, SeasonItemsFollowTheSummaries) {
     const Scenario mid = midSeason(0);
     const Scenario done = finishedSeason(0);
-    EXPECT_EQ(EncodeSeason(mid).size(), kIdleSize + 88 * 141 + 584);
-    EXPECT_EQ(EncodeSeason(done).size(), kIdleSize + 88 * 141 + 584 + 42);
-    const Bytes b = EncodeSeason(mid);
+    EXPECT_EQ(encodeSeason(mid).size(), kIdleSize + 88 * 141 + 584);
+    EXPECT_EQ(encodeSeason(done).size(), kIdleSize + 88 * 141 + 584 + 42);
+    const Bytes b = encodeSeason(mid);
     EXPECT_EQ(i16At(b, kInProgressAt), 1);
     EXPECT_EQ(i16At(b, currentDayAt(mid)), 50);
 }
@@ -176,7 +176,7 @@ TEST(SavedSeasonLayout, DocumentNameIsTheUpperCaseBaseName) {
         {"plain", "PLAIN"},
         {"dir/\xe9t\xe9.ssn", "\xe9T\xe9.SSN"},  // only a-z change
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(DocumentNameOf(name), expected) << name;
+    for (const auto& [name, expected] : cases) EXPECT_EQ(documentNameOf(name), expected) << name;
 }
 
 // --- Saving and loading back ------------------------------------------------
@@ -196,10 +196,10 @@ TEST_P(RoundTrip, SaveLoadSaveGivesTheSameBytes) {
     Scenario& original = originalDoc.scenario;
     original.scenarioModified = 1;
     const fs::path file = dir.path / "season one.ssn";
-    ASSERT_TRUE(SaveSeason(originalDoc, file.string()));
+    ASSERT_TRUE(saveSeason(originalDoc, file.string()));
     EXPECT_EQ(original.scenarioModified, 0);
     const Bytes saved = readFile(file);
-    EXPECT_EQ(saved, EncodeSeason(original));
+    EXPECT_EQ(saved, encodeSeason(original));
 
     // Load over a scenario that differs everywhere the file can reach.
     Document doc(yearsRun(2));
@@ -210,9 +210,9 @@ TEST_P(RoundTrip, SaveLoadSaveGivesTheSameBytes) {
     doc.log.active = true;
     doc.log.path = "/somewhere/report.txt";
     doc.log.headerWritten = true;
-    ASSERT_TRUE(LoadSeason(doc, file.string(), "/users/ann/season one.ssn"));
+    ASSERT_TRUE(loadSeason(doc, file.string(), "/users/ann/season one.ssn"));
     EXPECT_TRUE(u.messages.empty());
-    EXPECT_EQ(EncodeSeason(s), saved);
+    EXPECT_EQ(encodeSeason(s), saved);
 
     EXPECT_EQ(doc.ui, &u);
     EXPECT_TRUE(doc.log.active);
@@ -263,11 +263,11 @@ TEST(SavedSeasonLoad, RestoresDayRecordsAndTheLongTermSummaryInOrder) {
     ASSERT_EQ(original.year, 3);
     ASSERT_EQ(original.summaries.size(), 3u);
     const fs::path file = dir.path / "three.ssn";
-    ASSERT_TRUE(SaveSeason(originalDoc, file.string()));
+    ASSERT_TRUE(saveSeason(originalDoc, file.string()));
 
     Document doc(idleScenario());
     Scenario& s = doc.scenario;
-    ASSERT_TRUE(LoadSeason(doc, file.string(), file.string()));
+    ASSERT_TRUE(loadSeason(doc, file.string(), file.string()));
     ASSERT_EQ(s.summaries.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const SummaryRecord &a = s.summaries[i], &b = original.summaries[i];
@@ -286,7 +286,7 @@ TEST(SavedSeasonLoad, RestoresDayRecordsAndTheLongTermSummaryInOrder) {
 TEST(SavedSeasonLoad, FungicideRecordZeroBecomesNoneAgain) {
     TempDir dir;
     const fs::path file = dir.path / "idle.ssn";
-    writeFile(file, EncodeSeason(idleScenario()));
+    writeFile(file, encodeSeason(idleScenario()));
 
     Document doc(idleScenario());
     Scenario& s = doc.scenario;
@@ -296,7 +296,7 @@ TEST(SavedSeasonLoad, FungicideRecordZeroBecomesNoneAgain) {
     none.ed50Sporulation = none.resistanceLevel = none.fitnessSporulation = 7.0;
     none.schedule[19] = {12, 4.0};
     none.defaultDose = 9.0;  // not part of the "None" values: kept
-    ASSERT_TRUE(LoadSeason(doc, file.string(), "idle.ssn"));
+    ASSERT_TRUE(loadSeason(doc, file.string(), "idle.ssn"));
     EXPECT_EQ(nameString(none.name), "None");
     EXPECT_EQ(none.cost, 0.0);
     EXPECT_EQ(none.mutationRate, 0.0);
@@ -313,7 +313,7 @@ TEST(SavedSeasonLoad, AnchorPositionsAreDerivedFromDayAndSusceptibility) {
     TempDir dir;
     Scenario original = idleScenario();
     original.anchors.back().susceptibility = 42.5;
-    Bytes b = EncodeSeason(original);
+    Bytes b = encodeSeason(original);
     for (std::size_t a = 0; a < 2; ++a)  // wrong x, y, drag limits and window
         for (std::size_t off = 24; off < 38; off += 2) setI16(b, kAnchorsAt + 38 * a + off, 777);
     const fs::path file = dir.path / "anchors.ssn";
@@ -321,7 +321,7 @@ TEST(SavedSeasonLoad, AnchorPositionsAreDerivedFromDayAndSusceptibility) {
 
     Document doc(idleScenario());
     Scenario& s = doc.scenario;
-    ASSERT_TRUE(LoadSeason(doc, file.string(), "anchors.ssn"));
+    ASSERT_TRUE(loadSeason(doc, file.string(), "anchors.ssn"));
     ASSERT_EQ(s.anchors.size(), 2u);
     const AnchorRecord& last = s.anchors.back();
     EXPECT_EQ(last.day, 140);
@@ -336,18 +336,18 @@ TEST(SavedSeasonLoad, ResultsOfAnUnfinishedSeasonAreZeroedAndAFinishedOnesRestor
     TempDir dir;
     const Scenario done = finishedSeason(0);
     const fs::path midFile = dir.path / "mid.ssn", doneFile = dir.path / "done.ssn";
-    writeFile(midFile, EncodeSeason(midSeason(0)));
-    writeFile(doneFile, EncodeSeason(done));
+    writeFile(midFile, encodeSeason(midSeason(0)));
+    writeFile(doneFile, encodeSeason(done));
 
     Document doc(finishedSeason(1));
     Scenario& s = doc.scenario;
     s.cannotContinue = 1;
-    ASSERT_TRUE(LoadSeason(doc, midFile.string(), "mid.ssn"));
+    ASSERT_TRUE(loadSeason(doc, midFile.string(), "mid.ssn"));
     for (double v : {s.fungicideCostTotal, s.applicationCostTotal, s.totalCost, s.totalRevenue, s.profit})
         EXPECT_EQ(v, 0.0);
     EXPECT_EQ(s.cannotContinue, 0);
 
-    ASSERT_TRUE(LoadSeason(doc, doneFile.string(), "done.ssn"));
+    ASSERT_TRUE(loadSeason(doc, doneFile.string(), "done.ssn"));
     EXPECT_EQ(s.profit, done.profit);
     EXPECT_EQ(s.totalRevenue, done.totalRevenue);
     EXPECT_EQ(s.fungicideCostTotal, done.fungicideCostTotal);
@@ -357,19 +357,19 @@ TEST(SavedSeasonLoad, AShortFungicideTableKeepsTheOtherRecordsAndIsSavedWhole) {
     Scenario source = idleScenario();
     setName(source.fungicides[1].name, "First");
     setName(source.fungicides[2].name, "Second");
-    Bytes b = EncodeSeason(source);
+    Bytes b = encodeSeason(source);
     setI16(b, kCountAt, 2);
     b.erase(b.begin() + 72 + 2 * 429, b.begin() + 72 + 4 * 429);
 
     Scenario s = idleScenario();
     setName(s.fungicides[3].name, "Kept three");
-    ASSERT_EQ(DecodeSeason(s, b.data(), b.size()), DecodeResult::Ok);
+    ASSERT_EQ(decodeSeason(s, b.data(), b.size()), DecodeResult::Ok);
     EXPECT_EQ(nameString(s.fungicides[1].name), "First");
     EXPECT_EQ(nameString(s.fungicides[2].name), "Second");
     EXPECT_EQ(nameString(s.fungicides[3].name), "Kept three");
     EXPECT_EQ(nameString(s.fungicides[4].name), "Sterol-inhibitor");
-    EXPECT_EQ(i16At(EncodeSeason(s), kCountAt), 4);  // all four are written again
-    EXPECT_EQ(EncodeSeason(s).size(), kIdleSize);
+    EXPECT_EQ(i16At(encodeSeason(s), kCountAt), 4);  // all four are written again
+    EXPECT_EQ(encodeSeason(s).size(), kIdleSize);
 }
 
 // A season continued from its file runs exactly as the uninterrupted one.
@@ -387,12 +387,12 @@ TEST_P(ContinueFromFile, GivesTheSameSeasonAsAnUninterruptedRun) {
     Document uninterruptedDoc(midSeason(c.mode, c.stopDay, /*extraAnchor=*/true));
     Scenario& uninterrupted = uninterruptedDoc.scenario;
     const fs::path file = dir.path / "mid.ssn";
-    ASSERT_TRUE(SaveSeason(uninterruptedDoc, file.string()));
+    ASSERT_TRUE(saveSeason(uninterruptedDoc, file.string()));
     runToEnd(uninterrupted);
 
     Document resumedDoc(idleScenario());
     Scenario& resumed = resumedDoc.scenario;
-    ASSERT_TRUE(LoadSeason(resumedDoc, file.string(), "mid.ssn"));
+    ASSERT_TRUE(loadSeason(resumedDoc, file.string(), "mid.ssn"));
     runToEnd(resumed);
 
     ASSERT_EQ(resumed.seasonFinished, 1);
@@ -400,7 +400,7 @@ TEST_P(ContinueFromFile, GivesTheSameSeasonAsAnUninterruptedRun) {
     ASSERT_EQ(resumed.summaries.size(), 1u);
     EXPECT_EQ(resumed.summaries[0].profit, uninterrupted.summaries[0].profit);
     EXPECT_EQ(resumed.summaries[0].lesions, uninterrupted.summaries[0].lesions);
-    EXPECT_EQ(EncodeSeason(resumed), EncodeSeason(uninterrupted));
+    EXPECT_EQ(encodeSeason(resumed), encodeSeason(uninterrupted));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ContinueFromFile,
@@ -428,7 +428,7 @@ TEST_P(RefusedFile, IsReportedAndLeavesTheScenarioAsItWas) {
     TempDir dir;
     const auto& c = GetParam();
     const Scenario source = c.base == Base::Idle ? idleScenario() : c.base == Base::Mid ? midSeason(0) : finishedSeason(0);
-    Bytes b = EncodeSeason(source);
+    Bytes b = encodeSeason(source);
     c.damage(b, source);
     const fs::path file = dir.path / "bad.ssn";
     writeFile(file, b);
@@ -439,11 +439,11 @@ TEST_P(RefusedFile, IsReportedAndLeavesTheScenarioAsItWas) {
     doc.ui = &u;
     s.scenarioModified = 1;
     doc.documentName = "OPEN.SSN";
-    const Bytes before = EncodeSeason(s);
+    const Bytes before = encodeSeason(s);
     const auto spraysBefore = s.sprayList.size();
 
     const std::string name = "C:\\SEASONS\\BAD.SSN";
-    EXPECT_FALSE(LoadSeason(doc, file.string(), name));
+    EXPECT_FALSE(loadSeason(doc, file.string(), name));
     const std::string text = c.refusal == Refusal::NotSporavel ? name + "\nis not a Sporavel document."
                              : c.refusal == Refusal::OtherVersion
                                  ? name + "\nwas created by a different version of Sporavel.\nCannot open."
@@ -453,7 +453,7 @@ TEST_P(RefusedFile, IsReportedAndLeavesTheScenarioAsItWas) {
     EXPECT_EQ(u.messages[0].caption, " Sporavel ");
     EXPECT_EQ(u.messages[0].icon, MessageIcon::Stop);
     EXPECT_TRUE(u.events.empty());
-    EXPECT_EQ(EncodeSeason(s), before);
+    EXPECT_EQ(encodeSeason(s), before);
     EXPECT_EQ(s.sprayList.size(), spraysBefore);
     EXPECT_EQ(s.scenarioModified, 1);
     EXPECT_EQ(doc.documentName, "OPEN.SSN");
@@ -537,16 +537,16 @@ TEST(SavedSeasonLoad, AMissingFileCannotBeOpened) {
     Scenario& s = doc.scenario;
     RecordingUi u;
     doc.ui = &u;
-    const Bytes before = EncodeSeason(s);
+    const Bytes before = encodeSeason(s);
     for (const fs::path& p : {dir.path / "missing.ssn", dir.path}) {  // absent, and a directory
         u.messages.clear();
-        EXPECT_FALSE(LoadSeason(doc, p.string(), "MISSING.SSN"));
+        EXPECT_FALSE(loadSeason(doc, p.string(), "MISSING.SSN"));
         ASSERT_EQ(u.messages.size(), 1u) << p;
         EXPECT_EQ(u.messages[0].text, "Cannot open file MISSING.SSN");
         EXPECT_EQ(u.messages[0].caption, " Sporavel ");
         EXPECT_EQ(u.messages[0].icon, MessageIcon::Warning);
     }
-    EXPECT_EQ(EncodeSeason(s), before);
+    EXPECT_EQ(encodeSeason(s), before);
 }
 
 // --- The replacing save -------------------------------------------------------
@@ -558,8 +558,8 @@ TEST(SavedSeasonSave, ReplacesAnExistingFileKeepingItsMode) {
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     Document doc(midSeason(0));
     Scenario& s = doc.scenario;
-    ASSERT_TRUE(SaveSeason(doc, file.string()));
-    EXPECT_EQ(readFile(file), EncodeSeason(s));
+    ASSERT_TRUE(saveSeason(doc, file.string()));
+    EXPECT_EQ(readFile(file), encodeSeason(s));
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -568,7 +568,7 @@ TEST(SavedSeasonSave, ReplacesAnExistingFileKeepingItsMode) {
     // A new file takes the usual mode of new files.
     const mode_t mask = ::umask(022);
     const fs::path fresh = dir.path / "new.ssn";
-    ASSERT_TRUE(SaveSeason(doc, fresh.string()));
+    ASSERT_TRUE(saveSeason(doc, fresh.string()));
     ::umask(mask);
     ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -596,7 +596,7 @@ TEST_P(FailedSave, LeavesTheOldFileAndTheModifiedFlag) {
 
     bool saved;
     if (GetParam().noDirectory) {
-        saved = SaveSeason(doc, file.string());
+        saved = saveSeason(doc, file.string());
     } else {
         // Files may grow to 1000 bytes only: the write fails part way.
         rlimit previous{};
@@ -605,7 +605,7 @@ TEST_P(FailedSave, LeavesTheOldFileAndTheModifiedFlag) {
         small.rlim_cur = 1000;
         const auto handler = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        saved = SaveSeason(doc, file.string());
+        saved = saveSeason(doc, file.string());
         ::setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, handler);
     }
@@ -651,7 +651,7 @@ namespace {
 Bytes fileOfYear(int year) {
     Scenario s = idleScenario();
     s.year = static_cast<std::int16_t>(year);
-    return EncodeSeason(s);
+    return encodeSeason(s);
 }
 
 // Restores the current directory when a test ends.
@@ -679,7 +679,7 @@ TEST_P(StartupScenario, LoadsTheNamedFileElseStartupSsn) {
     doc.documentPath = "before";
     RecordingUi u;
     doc.ui = &u;
-    EXPECT_EQ(OpenStartupScenario(doc, c.name, program.path.string()), c.loaded);
+    EXPECT_EQ(openStartupScenario(doc, c.name, program.path.string()), c.loaded);
     EXPECT_EQ(s.year, c.year);
     EXPECT_EQ(doc.documentPath, c.documentPath);
     std::vector<std::string> texts;
@@ -692,7 +692,7 @@ TEST_P(StartupScenario, LoadsTheNamedFileElseStartupSsn) {
     if (c.loaded) {
         const fs::path dir = c.fromProgramDir ? program.path : cwd.path;
         EXPECT_EQ(fs::path(doc.resolvedPath), dir / fs::path(c.documentPath).filename());
-        EXPECT_EQ(doc.documentName, DocumentNameOf(c.documentPath));
+        EXPECT_EQ(doc.documentName, documentNameOf(c.documentPath));
     }
 }
 
@@ -732,12 +732,12 @@ TEST(SavedSeasonMemory, ALoadWithoutMemoryIsReportedAndChangesNothing) {
     saved.targetDay = 10;
     runSeasonStep(savedDoc);
     const fs::path file = dir.path / "LONG.SSN";
-    ASSERT_TRUE(SaveSeason(savedDoc, file.string()));
+    ASSERT_TRUE(saveSeason(savedDoc, file.string()));
 
     Document openDoc(builtInScenario());
     Scenario& open = openDoc.scenario;
     openDoc.ui = &u;
-    const Bytes before = EncodeSeason(open);
+    const Bytes before = encodeSeason(open);
     struct Case {
         std::size_t size;
         const char* text;
@@ -752,13 +752,13 @@ TEST(SavedSeasonMemory, ALoadWithoutMemoryIsReportedAndChangesNothing) {
         u.messages.clear();
         {
             sporavel::testing::FailAllocations fail(c.size);
-            EXPECT_FALSE(LoadSeason(openDoc, file.string(), file.string()));
+            EXPECT_FALSE(loadSeason(openDoc, file.string(), file.string()));
         }
         ASSERT_EQ(u.messages.size(), 1u);
         EXPECT_EQ(u.messages[0].text, c.text);
         EXPECT_EQ(u.messages[0].caption, c.caption);
-        EXPECT_EQ(EncodeSeason(open), before);
+        EXPECT_EQ(encodeSeason(open), before);
     }
-    EXPECT_TRUE(LoadSeason(openDoc, file.string(), file.string()));  // with memory it loads
+    EXPECT_TRUE(loadSeason(openDoc, file.string(), file.string()));  // with memory it loads
     EXPECT_EQ(open.seasonLength, 999);
 }

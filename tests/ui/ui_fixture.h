@@ -73,9 +73,11 @@ public:
         proposals.push_back(proposed);
         if (document) helpContextInDialog.push_back(document->helpContext);
         if (files.empty()) return std::nullopt;
-        auto f = files.front();
+        const bool chosen = files.front().has_value();
+        const QString name = chosen ? *files.front() : QString();
         files.pop_front();
-        return f;
+        if (!chosen) return std::nullopt;
+        return name;
     }
 };
 

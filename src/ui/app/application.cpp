@@ -155,7 +155,7 @@ QString loadForExport(Document& doc, const QString& file) {
     doc.scenario = builtInScenario();
     doc.ui = &capture;
     const std::string path = file.toStdString();
-    const bool loaded = storage::LoadSeason(doc, path, path);
+    const bool loaded = storage::loadSeason(doc, path, path);
     doc.ui = nullptr;
     if (loaded) return QString();
     return capture.first.empty() ? QString("cannot open %1").arg(file) : QString::fromStdString(capture.first);
@@ -239,7 +239,7 @@ int runApplication(int argc, char** argv) {
 
     if (first && options->showAbout) window.command(cmd::About);
     doc.scenario.anchors.clear();
-    if (!storage::OpenStartupScenario(doc, options->file.toStdString(),
+    if (!storage::openStartupScenario(doc, options->file.toStdString(),
                                       QCoreApplication::applicationDirPath().toStdString()))
         resetToBuiltInDefaults(doc.scenario, window);
     window.show();

@@ -76,7 +76,7 @@ const std::vector<Popup>& menuTable() {
           {cmd::LossCurve, "% Loss"}, {0, ""}, {cmd::Colours, "Set &Colors..."}, {cmd::Arrange, "Arran&ge"}}},
         // Beyond the original menus, after them: the positions 0..6 keep their meaning.
         {"&Analysis",
-         {{cmd::SeasonHistory, "Season &History..."},
+         {{cmd::seasonHistory, "Season &History..."},
           {0, ""},
           {cmd::CompareWithFile, "&Compare With File..."},
           {cmd::ClearComparison, "Clear Comparison"},
@@ -135,7 +135,6 @@ WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available,
 
 MainWindow::MainWindow(Document& doc, const ScreenMetrics& metrics, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent), m_doc(doc), m_metrics(metrics), m_prompts(prompts) {
-    Scenario& s = doc.scenario;
     setObjectName("SporavelWClass");
     setWindowTitle("Sporavel");
     setWindowIcon(QIcon(":/icons/hicolor/256x256/apps/sporavel.png"));
@@ -273,7 +272,7 @@ void MainWindow::command(int id) {
         case cmd::CopyChart: copyChart(*m_chart); break;
         case cmd::SaveChartAs: saveChartAs(this, m_prompts, *m_chart); break;
         case cmd::ExportDayRecords: exportDayRecords(this, m_prompts, m_doc, m_chart->comparison()); break;
-        case cmd::SeasonHistory: openHistoryWindow(); break;
+        case cmd::seasonHistory: openHistoryWindow(); break;
         case cmd::CompareStrategies: openStrategiesWindow(); break;
         case cmd::CompareWithFile: compareWithFile(); break;
         case cmd::ClearComparison: clearComparison(); break;
@@ -321,7 +320,7 @@ void MainWindow::newCommand(Document& d) {
     s.dayRecords.clear();
     s.dayRecords.shrink_to_fit();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool loaded = storage::OpenStartupScenario(d, "", m_programDir);
+    const bool loaded = storage::openStartupScenario(d, "", m_programDir);
     QApplication::restoreOverrideCursor();
     if (!loaded) {
         newUntitledScenario(d);  // defaults, title " Sporavel - (Untitled) ", menus
@@ -428,7 +427,7 @@ void MainWindow::clearComparison() {
 void MainWindow::refreshAnalysisItems() {
     // The history window says itself when no season has finished; another
     // season is drawn on the axis of a season in progress.
-    action(cmd::SeasonHistory)->setEnabled(true);
+    action(cmd::seasonHistory)->setEnabled(true);
     action(cmd::CompareWithFile)->setEnabled(m_s.seasonInProgress != 0);
     action(cmd::ClearComparison)->setEnabled(m_chart && m_chart->comparison());
     action(cmd::CompareStrategies)->setEnabled(!(m_s.seasonInProgress && !m_s.seasonFinished));
@@ -440,7 +439,7 @@ void MainWindow::openPath(const QString& path) {
     closeProfileWindow();
     closeEconomicsWindow();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    storage::LoadSeason(m_doc, path.toStdString(), path.toStdString());
+    storage::loadSeason(m_doc, path.toStdString(), path.toStdString());
     QApplication::restoreOverrideCursor();
 }
 
@@ -471,23 +470,23 @@ void MainWindow::dropEvent(QDropEvent* e) {
 
 bool MainWindow::saveAs() {
     m_doc.helpContext = cmd::SaveAs;
-    const auto path = m_prompts.chooseFile(this, FileKind::SaveSeason, inDocumentFolder(m_doc, saveAsName(m_doc)));
+    const auto path = m_prompts.chooseFile(this, FileKind::saveSeason, inDocumentFolder(m_doc, saveAsName(m_doc)));
     m_doc.helpContext = m_doc.baseHelpContext;
     if (!path) return false;
     const std::string chosen = path->toStdString();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = storage::SaveSeason(m_doc, chosen);
+    const bool saved = storage::saveSeason(m_doc, chosen);
     QApplication::restoreOverrideCursor();
     if (!saved) return false;
     m_doc.documentPath = m_doc.resolvedPath = chosen;
-    m_doc.documentName = storage::DocumentNameOf(chosen);
+    m_doc.documentName = storage::documentNameOf(chosen);
     setTitle("Sporavel - " + m_doc.documentName + " ");
     return true;
 }
 
 void MainWindow::toggleLog() {
     if (m_doc.log.active) {
-        report::StopLog(m_doc);
+        report::stopLog(m_doc);
         setItemText(cmd::Log, "&Log to Disk...");
         return;
     }
@@ -496,7 +495,7 @@ void MainWindow::toggleLog() {
     m_doc.helpContext = m_doc.baseHelpContext;
     if (!path) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool started = report::StartLog(m_doc, path->toStdString());
+    const bool started = report::startLog(m_doc, path->toStdString());
     QApplication::restoreOverrideCursor();
     if (!started) {
         message("Cannot open file " + path->toStdString(), "Sporavel", MessageIcon::Stop);

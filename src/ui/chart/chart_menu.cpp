@@ -46,7 +46,6 @@ void copyChart(const ChartWidget& chart) {
 }
 
 void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart) {
-    const Scenario& s = chart.scenario();
     const Document& doc = chart.document();
     const auto path = prompts.chooseFile(owner, FileKind::Figure,
                                          inDocumentFolder(doc, proposedBase(doc.documentName, "chart") + ".png"));
@@ -71,8 +70,8 @@ void exportDayRecords(QWidget* owner, Prompts& prompts, const Document& doc, con
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string csv = comparison && comparison->other.season
-                                ? report::ComparisonCsv(s, *comparison->other.season)
-                                : report::DayRecordsCsv(s);
+                                ? report::comparisonCsv(s, *comparison->other.season)
+                                : report::dayRecordsCsv(s);
     const bool written = writeTextFile(*path, csv, error);
     QApplication::restoreOverrideCursor();
     if (!written) showWriteError(prompts, owner, error);

@@ -26,15 +26,15 @@ QPen dashedPen(const QColor& colour, int width) {
 }  // namespace
 
 std::optional<Comparison> loadComparison(const QString& path, QString& message) {
-    OtherSeason other = LoadOtherSeason(path.toStdString(), path.toStdString());
+    OtherSeason other = loadOtherSeason(path.toStdString(), path.toStdString());
     if (!other.season) {
         message = QString::fromStdString(other.message);
         if (message.isEmpty()) message = QString("Cannot open file %1").arg(path);
         return std::nullopt;
     }
     // Named as the window titles name documents, like the open season beside it.
-    const std::string name = storage::DocumentNameOf(QFileInfo(path).fileName().toStdString());
-    return Comparison{std::move(other), QString::fromStdString(name)};
+    const std::string name = storage::documentNameOf(QFileInfo(path).fileName().toStdString());
+    return Comparison{std::move(other), QString::fromStdString(name), QString()};
 }
 
 void paintComparisonCurves(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v) {
@@ -51,7 +51,7 @@ QString currentSeasonName(const Comparison& c) {
     return name.isEmpty() ? QString("(Untitled)") : name;
 }
 
-QRect comparisonLegendRect(const Scenario& s, const Comparison& c, const ChartView& v, const QFont& font) {
+QRect comparisonLegendRect(const Scenario& /*open season*/, const Comparison& c, const ChartView& v, const QFont& font) {
     const QFontMetrics fm(font);
     const int sample = 4 * fm.averageCharWidth();
     const int gap = fm.averageCharWidth();

@@ -37,7 +37,7 @@ QString defaultExtension(FileKind kind) {
         case FileKind::HistoryFigure:
         case FileKind::SweepPlot: return ".png";
         case FileKind::DayRecords:
-        case FileKind::HistoryCsv:
+        case FileKind::historyCsv:
         case FileKind::SweepCsv: return ".csv";
         default: return ".SSN";
     }
@@ -48,7 +48,7 @@ QString figureDialogTitle(FileKind kind) {
         case FileKind::Figure: return "Save Chart As";
         case FileKind::DayRecords: return "Export Day Records";
         case FileKind::HistoryFigure: return "Save History As";
-        case FileKind::HistoryCsv: return "Export History";
+        case FileKind::historyCsv: return "Export History";
         case FileKind::SweepPlot: return "Save Plot As";
         case FileKind::SweepCsv: return "Export Sweep";
         default: return QString();
@@ -242,7 +242,7 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
             dialog.setNameFilters({"Figures (*.png *.svg *.PNG *.SVG)", "All files (*)"});
             break;
         case FileKind::DayRecords:
-        case FileKind::HistoryCsv:
+        case FileKind::historyCsv:
         case FileKind::SweepCsv: dialog.setNameFilters({"CSV files (*.csv *.CSV)", "All files (*)"}); break;
         default: dialog.setNameFilters({"Saved season files (*.SSN *.ssn)", "All files (*)"}); break;
     }
@@ -254,7 +254,7 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
             dialog.setLabelText(QFileDialog::FileName, "Open File &Name:");
             dialog.setLabelText(QFileDialog::Accept, "&Open");
             break;
-        case FileKind::SaveSeason:
+        case FileKind::saveSeason:
             dialog.setWindowTitle("Save As");
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setLabelText(QFileDialog::FileName, "Save As File &Name:");
@@ -264,7 +264,7 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
         case FileKind::Figure:
         case FileKind::DayRecords:
         case FileKind::HistoryFigure:
-        case FileKind::HistoryCsv:
+        case FileKind::historyCsv:
         case FileKind::SweepPlot:
         case FileKind::SweepCsv:
             dialog.setWindowTitle(figureDialogTitle(kind));

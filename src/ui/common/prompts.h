@@ -24,12 +24,12 @@ namespace sporavel::desktop {
 // the strategy comparison.
 enum class FileKind {
     OpenSeason,
-    SaveSeason,
+    saveSeason,
     LogFile,
     Figure,
     DayRecords,
     HistoryFigure,
-    HistoryCsv,
+    historyCsv,
     SweepPlot,
     SweepCsv,
 };

@@ -107,7 +107,7 @@ void paintLegend(QPainter& p, const QFontMetrics& fm, QPoint at, int right, cons
 
 HistoryData historyData(const Scenario& s) {
     HistoryData d;
-    d.years = report::SeasonHistory(s);
+    d.years = report::seasonHistory(s);
     for (int i = 0; i < 4; ++i) d.resistanceColours[i] = colourOf(s, 4 + i);
     d.lesionColour = colourOf(s, 8);
     d.lossColour = colourOf(s, 9);
@@ -391,7 +391,7 @@ QImage renderHistory(const HistoryData& d, const HistoryView& v, const QFont& fo
 
 bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& v, const QFont& font,
                   const QString& title, QString& error) {
-    if (QFileInfo(path).suffix().toLower() == "csv") return writeTextFile(path, report::HistoryCsv(d.years), error);
+    if (QFileInfo(path).suffix().toLower() == "csv") return writeTextFile(path, report::historyCsv(d.years), error);
     if (!isPictureName(path)) {
         error = QString("%1: the history is written as .png, .svg or .csv").arg(path);
         return false;
@@ -584,7 +584,7 @@ bool HistoryWindow::event(QEvent* e) {
     // The help key asks for this window's topic while it is active.
     if (e->type() == QEvent::WindowActivate) {
         m_active = true;
-        m_doc.helpContext = cmd::SeasonHistory;
+        m_doc.helpContext = cmd::seasonHistory;
     } else if (e->type() == QEvent::WindowDeactivate) {
         if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
@@ -626,11 +626,11 @@ void HistoryWindow::saveImageAs() {
 }
 
 void HistoryWindow::exportCsv() {
-    const auto path = m_prompts.chooseFile(this, FileKind::HistoryCsv, proposedName(m_doc, ".csv"));
+    const auto path = m_prompts.chooseFile(this, FileKind::historyCsv, proposedName(m_doc, ".csv"));
     if (!path) return;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writeTextFile(*path, report::HistoryCsv(m_data.years), error);
+    const bool written = writeTextFile(*path, report::historyCsv(m_data.years), error);
     QApplication::restoreOverrideCursor();
     if (!written) showWriteError(m_prompts, this, error);
 }

@@ -86,7 +86,7 @@ int visibleYears(const HistoryData& d, QSize size, const QFont& font);
 void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const QFont& font);
 QImage renderHistory(const HistoryData& d, const HistoryView& v, const QFont& font);
 // Writes the history as PNG or SVG (by the extension, any case) or as the
-// history table (.csv, report::HistoryCsv). False with a reason when the
+// history table (.csv, report::historyCsv). False with a reason when the
 // extension is none of these or the file cannot be written; an existing file
 // is replaced only by a complete one.
 bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& v, const QFont& font,

@@ -174,7 +174,7 @@ TEST_F(MainWindowTest, NewGivesAnUntitledScenarioOrTheStartupFile) {
     Document savedDoc(builtInScenario());
     Scenario& saved = savedDoc.scenario;
     saved.seasonLength = 77;
-    ASSERT_TRUE(storage::SaveSeason(savedDoc, path("STARTUP.SSN")));
+    ASSERT_TRUE(storage::saveSeason(savedDoc, path("STARTUP.SSN")));
     command(cmd::New);
     EXPECT_EQ(s.seasonLength, 77);
     EXPECT_EQ(window->windowTitle(), "Sporavel - STARTUP.SSN");
@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, SaveAsAndOpenRoundTrip) {
     EXPECT_EQ(doc.helpContext, doc.baseHelpContext);
     EXPECT_EQ(window->windowTitle(), "Sporavel - A.SSN ");
     EXPECT_EQ(s.scenarioModified, 0);
-    const auto bytes = storage::EncodeSeason(s);
+    const auto bytes = storage::encodeSeason(s);
     EXPECT_EQ(readFile(path("a.SSN")), std::string(bytes.begin(), bytes.end()));
 
     key(Qt::Key_End);
@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, SaveAsAndOpenRoundTrip) {
     EXPECT_EQ(prompts.helpContextInDialog.back(), 104);
     EXPECT_EQ(s.currentDay, 11);
     EXPECT_EQ(window->windowTitle(), "Sporavel - A.SSN");
-    EXPECT_EQ(storage::EncodeSeason(s), bytes);
+    EXPECT_EQ(storage::encodeSeason(s), bytes);
     // The chart goes on from the loaded day.
     key(Qt::Key_Plus);
     EXPECT_EQ(s.currentDay, 12);
@@ -236,11 +236,11 @@ TEST_F(MainWindowTest, LogToDiskWritesTheReport) {
     // The same season run by the core alone writes the same report.
     Document tDoc(builtInScenario());
     Scenario& t = tDoc.scenario;
-    ASSERT_TRUE(report::StartLog(tDoc, path("expected.TXT")));
+    ASSERT_TRUE(report::startLog(tDoc, path("expected.TXT")));
     runContinue(tDoc);
     t.targetDay = static_cast<std::int16_t>(t.seasonLength + 1);
     runSeasonStep(tDoc);
-    report::StopLog(tDoc);
+    report::stopLog(tDoc);
     const std::string written = readFile(path("SPORAVEL.TXT"));
     EXPECT_GT(written.size(), 5000u);
     EXPECT_EQ(written, readFile(path("expected.TXT")));
@@ -393,7 +393,7 @@ TEST_P(HelpAfterLoad, F1ShowsTheLoadedState) {
     const LoadedState& c = GetParam();
     c.make(*this, s);
     const std::string file = path("state.ssn");
-    ASSERT_TRUE(storage::SaveSeason(doc, file));
+    ASSERT_TRUE(storage::saveSeason(doc, file));
     // Before the load, another state: a season running, or none.
     command(cmd::New);
     if (c.topic != 317) command(cmd::Run);
@@ -513,15 +513,15 @@ TEST_F(MainWindowTest, DebugOptionToggles) {
 }
 
 TEST_F(MainWindowTest, MissingCommandLineFileFallsBackToTheStartupFile) {
-    EXPECT_FALSE(storage::OpenStartupScenario(doc, "nowhere.SSN", ""));
+    EXPECT_FALSE(storage::openStartupScenario(doc, "nowhere.SSN", ""));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "Cannot open file nowhere.SSN");
     EXPECT_EQ(prompts.messages[0].caption, "Sporavel");
     Document savedDoc(builtInScenario());
     Scenario& saved = savedDoc.scenario;
     saved.seasonLength = 91;
-    ASSERT_TRUE(storage::SaveSeason(savedDoc, path("STARTUP.SSN")));
-    EXPECT_TRUE(storage::OpenStartupScenario(doc, "nowhere.SSN", ""));
+    ASSERT_TRUE(storage::saveSeason(savedDoc, path("STARTUP.SSN")));
+    EXPECT_TRUE(storage::openStartupScenario(doc, "nowhere.SSN", ""));
     EXPECT_EQ(s.seasonLength, 91);
     EXPECT_EQ(window->windowTitle(), "Sporavel - STARTUP.SSN");
 }
@@ -612,7 +612,7 @@ TEST_F(MainWindowTest, SaveDialogAsksBeforeReplacingAndCreatesNothing) {
         stayedOpen = dialog->isVisible();
         dialog->accept();  // Yes
     });
-    const auto chosen = dialogs.chooseFile(window.get(), FileKind::SaveSeason, "YEAR_1");
+    const auto chosen = dialogs.chooseFile(window.get(), FileKind::saveSeason, "YEAR_1");
     EXPECT_TRUE(stayedOpen);
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, QDir(dir.path()).filePath("x.SSN"));
@@ -628,8 +628,8 @@ TEST_F(MainWindowTest, OpenTakesANameWithoutItsExtension) {
     EXPECT_FALSE(existingSeasonFile("other"));
     EXPECT_FALSE(existingSeasonFile("."));  // a folder is no file
     // An untitled scenario is offered a visible name, not the hidden ".SSN".
-    EXPECT_EQ(proposedFileName("", FileKind::SaveSeason), "UNTITLED.SSN");
-    EXPECT_EQ(proposedFileName("YEAR_2", FileKind::SaveSeason), "YEAR_2.SSN");
+    EXPECT_EQ(proposedFileName("", FileKind::saveSeason), "UNTITLED.SSN");
+    EXPECT_EQ(proposedFileName("YEAR_2", FileKind::saveSeason), "YEAR_2.SSN");
     EXPECT_EQ(proposedFileName("SPORAVEL.TXT", FileKind::LogFile), "SPORAVEL.TXT");
 }
 
@@ -689,7 +689,7 @@ TEST_F(MainWindowTest, SaveAsOffersTheOpenedFileInItsOwnFolder) {
     Scenario& plot = plotDoc.scenario;
     plot.lifeCycle.initialInoculum = 5000;
     const std::string plotPath = path("fields/plot7.ssn");
-    ASSERT_TRUE(storage::SaveSeason(plotDoc, plotPath));
+    ASSERT_TRUE(storage::saveSeason(plotDoc, plotPath));
     prompts.files = {QString::fromStdString(plotPath)};
     command(cmd::Open);
     ASSERT_EQ(window->windowTitle(), "Sporavel - PLOT7.SSN");
@@ -708,7 +708,7 @@ TEST_F(MainWindowTest, SaveAsOffersTheOpenedFileInItsOwnFolder) {
     dialogs.answers = {Yes};
     DialogRun run;
     run.acceptNext();
-    const auto chosen = dialogs.chooseFile(window.get(), FileKind::SaveSeason, inDocumentFolder(doc, saveAsName(doc)));
+    const auto chosen = dialogs.chooseFile(window.get(), FileKind::saveSeason, inDocumentFolder(doc, saveAsName(doc)));
     EXPECT_EQ(run.folder, QString::fromStdString(path("fields")));
     EXPECT_EQ(run.offered, "plot7.ssn");
     ASSERT_TRUE(chosen);
@@ -719,7 +719,7 @@ TEST_F(MainWindowTest, SaveAsOffersTheOpenedFileInItsOwnFolder) {
     command(cmd::Run);
     command(cmd::SaveAs);
     EXPECT_EQ(prompts.proposals.back(), QString::fromStdString(path("fields/YEAR_1")));
-    EXPECT_EQ(proposedFileName("YEAR_1", FileKind::SaveSeason), "YEAR_1.SSN");
+    EXPECT_EQ(proposedFileName("YEAR_1", FileKind::saveSeason), "YEAR_1.SSN");
 }
 
 TEST_F(MainWindowTest, FileDialogsOpenInTheFolderLastUsedAndAddTheirExtension) {
@@ -731,8 +731,8 @@ TEST_F(MainWindowTest, FileDialogsOpenInTheFolderLastUsedAndAddTheirExtension) {
         const char* saved;
     };
     DialogPrompts dialogs;
-    for (const Case& c : {Case{FileKind::SaveSeason, "myrun", "myrun.SSN"}, Case{FileKind::LogFile, "mylog", "mylog.TXT"},
-                          Case{FileKind::Figure, "fig", "fig.png"}, Case{FileKind::SaveSeason, "v1.2", "v1.2"}}) {
+    for (const Case& c : {Case{FileKind::saveSeason, "myrun", "myrun.SSN"}, Case{FileKind::LogFile, "mylog", "mylog.TXT"},
+                          Case{FileKind::Figure, "fig", "fig.png"}, Case{FileKind::saveSeason, "v1.2", "v1.2"}}) {
         SCOPED_TRACE(c.typed);
         DialogRun run;
         run.acceptNext([&](QLineEdit& name) { name.setText(runs + "/" + c.typed); });
@@ -744,7 +744,7 @@ TEST_F(MainWindowTest, FileDialogsOpenInTheFolderLastUsedAndAddTheirExtension) {
     }
     DialogRun run;
     run.acceptNext([&](QLineEdit& name) { name.setText("myrun"); });
-    ASSERT_TRUE(dialogs.chooseFile(window.get(), FileKind::SaveSeason, "x"));
+    ASSERT_TRUE(dialogs.chooseFile(window.get(), FileKind::saveSeason, "x"));
     EXPECT_EQ(run.folder, runs);
 
     // Open finds a listed file whatever the case of its extension.
@@ -823,7 +823,7 @@ TEST_F(MainWindowTest, TheExamplesAreInTheSideBarAndNeverSavedInto) {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         examplesInSaveSideBar = dialog && dialog->sidebarUrls().contains(QUrl::fromLocalFile(examples));
     });
-    dialogs.chooseFile(window.get(), FileKind::SaveSeason, examples + "/ALONE.SSN");
+    dialogs.chooseFile(window.get(), FileKind::saveSeason, examples + "/ALONE.SSN");
     EXPECT_NE(run.folder, examples);
     EXPECT_FALSE(run.folder.isEmpty());
     EXPECT_EQ(run.offered, "ALONE.SSN");

@@ -95,7 +95,7 @@ protected:
         other.targetDay = static_cast<std::int16_t>(days);
         runSeasonStep(otherDoc);
         const std::string file = path(name);
-        EXPECT_TRUE(storage::SaveSeason(otherDoc, file));
+        EXPECT_TRUE(storage::saveSeason(otherDoc, file));
         return file;
     }
     void compareWith(const std::string& file) {
@@ -128,7 +128,7 @@ TEST_F(ComparisonWindow, CompareClearNewOpenAndABadFile) {
     // Export Day Records has the other season's columns.
     prompts.files = {QString::fromStdString(path("days.csv"))};
     command(cmd::ExportDayRecords);
-    EXPECT_EQ(readFile(path("days.csv")), report::ComparisonCsv(s, *c->other.season));
+    EXPECT_EQ(readFile(path("days.csv")), report::comparisonCsv(s, *c->other.season));
 
     // A file that cannot be read: the loader's message, the chart as it was.
     {

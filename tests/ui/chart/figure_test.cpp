@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, SvgFigureHasThePngsSizeAndTextSize) {
 // figure refuses it with one line and writes nothing.
 TEST_F(MainWindowTest, ExportingTheChartOfAnIdleFileIsRefused) {
     const std::string idle = path("idle.ssn");
-    ASSERT_TRUE(storage::SaveSeason(doc, idle));
+    ASSERT_TRUE(storage::saveSeason(doc, idle));
     StartOptions options;
     options.file = QString::fromStdString(idle);
     options.exportChart = QString::fromStdString(path("idle.png"));
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, ExportingTheChartOfAnIdleFileIsRefused) {
     EXPECT_FALSE(QFile::exists(options.exportChart));
     // A running season's file draws.
     command(cmd::Run);
-    ASSERT_TRUE(storage::SaveSeason(doc, idle));
+    ASSERT_TRUE(storage::saveSeason(doc, idle));
     EXPECT_EQ(exportChart(options), 0);
     EXPECT_TRUE(QFile::exists(options.exportChart));
 }

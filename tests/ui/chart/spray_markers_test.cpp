@@ -457,7 +457,7 @@ TEST_F(SprayMarkersTest, AScheduleHoldingADayTwiceFromAFile) {
     ASSERT_TRUE(s.seasonInProgress);
     ASSERT_EQ(scheduled(s, 1), (Days{{12, 1.0}, {12, 2.0}, {40, 1.0}}));
     const std::string file = path("twice.ssn");
-    ASSERT_TRUE(storage::SaveSeason(doc, file));
+    ASSERT_TRUE(storage::saveSeason(doc, file));
     command(cmd::New);
     prompts.files.push_back(QString::fromStdString(file));
     command(cmd::Open);

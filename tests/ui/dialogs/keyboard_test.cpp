@@ -278,7 +278,9 @@ TEST_F(ScheduleKeys, TabGoesThroughTheTableAndThenTheButtons) {
             SCOPED_TRACE(i);
             hit(d, Qt::Key_Tab);
             ASSERT_EQ(d.focusWidget(), expected[i % expected.size()]);
-            if (auto* e = qobject_cast<QLineEdit*>(d.focusWidget())) EXPECT_EQ(e->selectedText(), e->text());
+            if (auto* e = qobject_cast<QLineEdit*>(d.focusWidget())) {
+                EXPECT_EQ(e->selectedText(), e->text());
+            }
         }
         press(d, 2);
     });
@@ -550,8 +552,9 @@ TEST_F(MainWindowTest, FieldsAndTextsStandApartAndWhole) {
                     EXPECT_FALSE(e->geometry().intersects(l->geometry())) << e->objectName().toStdString();
                     // A text after a field keeps a gap from it.
                     const int centre = l->geometry().center().y();
-                    if (l->x() > e->x() && centre >= e->y() && centre <= e->geometry().bottom())
+                    if (l->x() > e->x() && centre >= e->y() && centre <= e->geometry().bottom()) {
                         EXPECT_GE(l->x(), e->geometry().right() + 3) << e->objectName().toStdString();
+                    }
                 }
             }
             for (QLineEdit* e : edits) {

@@ -50,7 +50,7 @@ SummaryRecord summary(int year, double loss, double lesions, double profit,
 class HistoryWindowTest : public MainWindowTest {
 protected:
     HistoryWindow* openHistory() {
-        command(cmd::SeasonHistory);
+        command(cmd::seasonHistory);
         HistoryWindow* w = window->historyWindow();
         if (w) {
             w->resize(900, 600);
@@ -92,7 +92,7 @@ TEST_F(HistoryWindowTest, AnalysisMenuStandsAfterViewAndKeepsTheOriginalMenus) {
         if (!a->isSeparator()) items << a->text() + "=" + a->data().toString();
     EXPECT_EQ(items, QStringList({"Season &History...=4001", "&Compare With File...=4002", "Clear Comparison=4003",
                                   "Compare &Strategies...=4004"}));
-    EXPECT_TRUE(enabled(cmd::SeasonHistory));
+    EXPECT_TRUE(enabled(cmd::seasonHistory));
     EXPECT_FALSE(enabled(cmd::CompareWithFile));  // no season on the chart yet
     EXPECT_FALSE(enabled(cmd::ClearComparison));
     command(cmd::Run);
@@ -197,7 +197,7 @@ TEST_F(HistoryWindowTest, ReadoutUnderThePointerAndKeyboardScrolling) {
     EXPECT_EQ(w->readout().front(), "Year 5");
     EXPECT_TRUE(w->readout().contains("Benzimidazole: 2.5000 %"));
     // F1 in the window asks for its topic.
-    EXPECT_EQ(doc.helpContext, cmd::SeasonHistory);
+    EXPECT_EQ(doc.helpContext, cmd::seasonHistory);
 }
 
 TEST_F(HistoryWindowTest, FollowsSeasonEndsNewAndOpen) {
@@ -214,7 +214,7 @@ TEST_F(HistoryWindowTest, FollowsSeasonEndsNewAndOpen) {
     runSeasons(1);
     EXPECT_EQ(w->data().years.size(), 2u);
     const std::string saved = path("TWO.SSN");
-    ASSERT_TRUE(storage::SaveSeason(doc, saved));
+    ASSERT_TRUE(storage::saveSeason(doc, saved));
     command(cmd::New);
     EXPECT_FALSE(hasFinishedSeason(w->data()));
     EXPECT_EQ(canvasImage(*w), empty);
@@ -222,7 +222,7 @@ TEST_F(HistoryWindowTest, FollowsSeasonEndsNewAndOpen) {
     command(cmd::Open);
     EXPECT_EQ(w->data().years.size(), 2u);
     EXPECT_EQ(w->windowTitle(), " Season History - TWO.SSN ");
-    EXPECT_EQ(report::HistoryCsv(w->data().years), report::HistoryCsv(s));
+    EXPECT_EQ(report::historyCsv(w->data().years), report::historyCsv(s));
 }
 
 TEST_F(HistoryWindowTest, CsvAndFiguresAreTheCoreTableAndTheWindowsImage) {
@@ -233,7 +233,7 @@ TEST_F(HistoryWindowTest, CsvAndFiguresAreTheCoreTableAndTheWindowsImage) {
     const std::string csv = path("history.csv"), png = path("history.png"), svg = path("history.svg");
     prompts.files = {QString::fromStdString(csv)};
     w->exportCsv();
-    EXPECT_EQ(readFile(csv), report::HistoryCsv(s));
+    EXPECT_EQ(readFile(csv), report::historyCsv(s));
     prompts.files = {QString::fromStdString(png), QString::fromStdString(svg)};
     w->saveImageAs();
     w->saveImageAs();
@@ -246,7 +246,7 @@ TEST_F(HistoryWindowTest, CsvAndFiguresAreTheCoreTableAndTheWindowsImage) {
 
     // The headless export of the same file at the window's size is the same picture.
     const std::string saved = path("THREE.SSN");
-    ASSERT_TRUE(storage::SaveSeason(doc, saved));
+    ASSERT_TRUE(storage::saveSeason(doc, saved));
     StartOptions o;
     o.file = QString::fromStdString(saved);
     o.exportHistory = QString::fromStdString(path("headless.png"));
@@ -255,7 +255,7 @@ TEST_F(HistoryWindowTest, CsvAndFiguresAreTheCoreTableAndTheWindowsImage) {
     EXPECT_EQ(QImage(o.exportHistory).convertToFormat(QImage::Format_RGB32), image);
     o.exportHistory = QString::fromStdString(path("headless.csv"));
     ASSERT_EQ(exportHistory(o), 0);
-    EXPECT_EQ(readFile(path("headless.csv")), report::HistoryCsv(s));
+    EXPECT_EQ(readFile(path("headless.csv")), report::historyCsv(s));
 }
 
 TEST_F(HistoryWindowTest, HeadlessExportRefusesWhatHasNoHistory) {
@@ -264,10 +264,9 @@ TEST_F(HistoryWindowTest, HeadlessExportRefusesWhatHasNoHistory) {
         notes << "not a season";
     }
     Document freshDoc(builtInScenario());
-    Scenario& fresh = freshDoc.scenario;
-    ASSERT_TRUE(storage::SaveSeason(freshDoc, path("FRESH.SSN")));
+    ASSERT_TRUE(storage::saveSeason(freshDoc, path("FRESH.SSN")));
     runSeasons(1);
-    ASSERT_TRUE(storage::SaveSeason(doc, path("ONE.SSN")));
+    ASSERT_TRUE(storage::saveSeason(doc, path("ONE.SSN")));
     const struct {
         const char* file;
         const char* out;

@@ -364,7 +364,7 @@ TEST_F(StrategiesTest, CommandLineIsOfferedForASavedScenarioAndGivesTheSameCsv) 
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_TRUE(prompts.messages[0].text.startsWith("Save the scenario first"));
 
-    ASSERT_TRUE(storage::SaveSeason(doc, path("START.SSN")));
+    ASSERT_TRUE(storage::saveSeason(doc, path("START.SSN")));
     doc.resolvedPath = doc.documentPath = path("START.SSN");
     s.scenarioModified = 0;
     prompts.messages.clear();
