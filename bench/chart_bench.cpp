@@ -14,10 +14,10 @@
 #include "model/lists.h"
 #include "model/scenario.h"
 #include "ui/app/application.h"
+#include "ui/app/main_window.h"
 #include "ui/chart/chart.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/common/commands.h"
-#include "ui/app/main_window.h"
 #include "ui/common/prompts.h"
 
 using namespace sporavel;

@@ -20,7 +20,8 @@ void runSeason(benchmark::State& state, const Scenario& base) {
         runSeasonStep(doc);
         benchmark::DoNotOptimize(s.profit);
     }
-    state.counters["seasons/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["seasons/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The default 140-day season, Dithiocarbamate and Benzimidazole sprayed, 4 subpopulations.

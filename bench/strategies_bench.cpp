@@ -93,8 +93,8 @@ void BM_BatchRunner(benchmark::State& state) {
     const std::string out = "/tmp/strategies_bench_" + std::to_string(getpid()) + ".csv";
     const std::string command = batch + " --years " + std::to_string(kYears) + " --vary 'dose3=" + kDoses +
                                 "' --vary 'latentPeriod=" + kLatent + "' --vary select=3/1 --jobs " +
-                                std::to_string(std::max(1u, std::thread::hardware_concurrency())) +
-                                " --sweep-csv " + out + " > /dev/null";
+                                std::to_string(std::max(1u, std::thread::hardware_concurrency())) + " --sweep-csv " +
+                                out + " > /dev/null";
     double seasons = 0, wall = 0, cpu = 0;
     for (auto _ : state) {
         const double cpu0 = childrenCpuSeconds();

@@ -75,8 +75,14 @@ void BM_SweepEngine(benchmark::State& state) {
     }
     report(state, seasons);
 }
-BENCHMARK(BM_SweepEngine)->ArgNames({"jobs", "progress"})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SweepEngine)
+    ->ArgNames({"jobs", "progress"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SweepTwoJobsAgainstOne(benchmark::State& state) {
     const Scenario s = baseScenario();
@@ -114,9 +120,17 @@ BENCHMARK(BM_SweepTwoJobsAgainstOne)->Unit(benchmark::kSecond)->UseManualTime()-
 
 void BM_SweepBatchEntry(benchmark::State& state) {
     const std::string jobs = std::to_string(state.range(0));
-    std::vector<std::string> args = {"sporavel-batch", "--years", std::to_string(kYears), "--select", "1,3",
-                                     "--vary", std::string("dose3=") + kDose3, "--vary", std::string("dose1=") + kDose1,
-                                     "--jobs", jobs};
+    std::vector<std::string> args = {"sporavel-batch",
+                                     "--years",
+                                     std::to_string(kYears),
+                                     "--select",
+                                     "1,3",
+                                     "--vary",
+                                     std::string("dose3=") + kDose3,
+                                     "--vary",
+                                     std::string("dose1=") + kDose1,
+                                     "--jobs",
+                                     jobs};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     Scenario third = finished;  // three years, three summaries
     for (int y = 0; y < 2; ++y) runTo(third, third.seasonLength + 1);
     const bool ok = write(dir + "/idle.ssn", idle()) && write(dir + "/mid-season.ssn", running(0, 50)) &&
-                    write(dir + "/finished.ssn", finished) && write(dir + "/sixteen-subpopulations.ssn", running(1, 70)) &&
-                    write(dir + "/third-year.ssn", third);
+                    write(dir + "/finished.ssn", finished) &&
+                    write(dir + "/sixteen-subpopulations.ssn", running(1, 70)) && write(dir + "/third-year.ssn", third);
     if (!ok) std::perror(dir.c_str());
     return ok ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ make cmake libgtest-dev libbenchmark-dev qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core)
 if [ "${1:-}" = test ]; then
-  packages+=(clang libclang-rt-14-dev desktop-file-utils appstream libxml2-utils groff-base libglib2.0-bin shared-mime-info xvfb xauth xdotool imagemagick python3
+  packages+=(clang libclang-rt-14-dev clang-format desktop-file-utils appstream libxml2-utils groff-base libglib2.0-bin shared-mime-info xvfb xauth xdotool imagemagick python3
     pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-matplotlib python3-distributed
     jupyter-nbconvert python3-ipykernel python3-tqdm)
 fi

@@ -80,7 +80,7 @@ struct Example {
 };
 
 constexpr Example kExamples[] = {
-    {"ALONE.SSN", alone},       {"MIXTURE.SSN", mixture}, {"LOWDOSE.SSN", lowDose},
+    {"ALONE.SSN", alone},          {"MIXTURE.SSN", mixture},     {"LOWDOSE.SSN", lowDose},
     {"ALTERNAT.SSN", alternation}, {"FITNESS.SSN", fitnessCost}, {"DOUBLE.SSN", twoAtRisk},
 };
 

@@ -31,9 +31,9 @@
 #include "model/dates.h"
 #include "model/defaults.h"
 #include "model/document.h"
-#include "model/parameters.h"
 #include "model/fungicide_store.h"
 #include "model/lists.h"
+#include "model/parameters.h"
 #include "model/profile_edit.h"
 #include "model/scenario.h"
 #include "model/schedule_edit.h"
@@ -144,20 +144,13 @@ std::optional<sweep::Parameter> lookUpParameter(const Scenario& s, std::string_v
 
 const char* kindName(ParameterKind kind) {
     switch (kind) {
-        case ParameterKind::Real:
-            return "real";
-        case ParameterKind::Whole:
-            return "integer";
-        case ParameterKind::Dose:
-            return "dose";
-        case ParameterKind::Interval:
-            return "interval";
-        case ParameterKind::Select:
-            return "select";
-        case ParameterKind::Subpops:
-            return "subpops";
-        case ParameterKind::ProfilePoint:
-            return "profile";
+        case ParameterKind::Real: return "real";
+        case ParameterKind::Whole: return "integer";
+        case ParameterKind::Dose: return "dose";
+        case ParameterKind::Interval: return "interval";
+        case ParameterKind::Select: return "select";
+        case ParameterKind::Subpops: return "subpops";
+        case ParameterKind::ProfilePoint: return "profile";
     }
     return "";
 }

@@ -99,9 +99,7 @@ std::string oneLine(const std::string& text) {
 class BatchUi : public UserInterface {
 public:
     explicit BatchUi(std::ostream& err) : err_(err) {}
-    void message(const std::string& text, const std::string&, MessageIcon) override {
-        err_ << oneLine(text) << '\n';
-    }
+    void message(const std::string& text, const std::string&, MessageIcon) override { err_ << oneLine(text) << '\n'; }
     void logWriteFailed(const std::string& path) override {
         logFailed = true;
         err_ << "Cannot write the report to " << path << '\n';
@@ -291,8 +289,8 @@ std::string fixed(double v, int decimals) {
 
 // One readable line for a finished season.
 std::string seasonLine(const Scenario& s) {
-    std::string line = "Year " + std::to_string(s.year) + ": loss " + fixed(s.damage.lossPercent, 2) +
-                       " %, lesions " + fixed(s.totalLesions, 0) + ", profit " + fixed(s.profit, 2);
+    std::string line = "Year " + std::to_string(s.year) + ": loss " + fixed(s.damage.lossPercent, 2) + " %, lesions " +
+                       fixed(s.totalLesions, 0) + ", profit " + fixed(s.profit, 2);
     std::vector<int> tracked;
     if (s.subpopulationMode) {
         tracked = {1, 2, 3, 4};
@@ -317,8 +315,8 @@ std::string parameterList() {
     std::string text = "name\tlabel\tunit\trange\tvary\tmeaning\n";
     for (const ParameterRef& p : listedParameters(false)) {
         text += p.name() + '\t' + parameterTitle(defaults, p) + '\t' + std::string(p.row->unit) + '\t' +
-                rangeText(p.row->name) + '\t' + (p.row->swept() ? "yes" : "no") + '\t' +
-                std::string(p.row->meaning) + '\n';
+                rangeText(p.row->name) + '\t' + (p.row->swept() ? "yes" : "no") + '\t' + std::string(p.row->meaning) +
+                '\n';
     }
     return text;
 }
@@ -348,9 +346,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     auto onStandardOutput = [&](const std::string& name) {
         return name == "-" || (!name.empty() && storage::sameFile(name, descriptors.output));
     };
-    const bool dataOnOut =
-        onStandardOutput(o.csv) || onStandardOutput(o.historyCsv) || onStandardOutput(o.log) ||
-        onStandardOutput(o.save) || onStandardOutput(o.sweepCsv);
+    const bool dataOnOut = onStandardOutput(o.csv) || onStandardOutput(o.historyCsv) || onStandardOutput(o.log) ||
+                           onStandardOutput(o.save) || onStandardOutput(o.sweepCsv);
     std::ostream& seasonLines = dataOnOut ? err : out;
     out.flush();
 
@@ -370,8 +367,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     if (o.select) selectFungicides(chosen, o.select->first, o.select->second);
     if (o.subpops) chosen.subpopulationMode = *o.subpops == 16 ? 1 : 0;
     const bool running = s.seasonInProgress && !s.seasonFinished;
-    if (running && (chosen.selectedFungicides != s.selectedFungicides ||
-                    chosen.subpopulationMode != s.subpopulationMode)) {
+    if (running &&
+        (chosen.selectedFungicides != s.selectedFungicides || chosen.subpopulationMode != s.subpopulationMode)) {
         err << "sporavel-batch: " << o.scenario
             << " holds a season in progress; --select and --subpops can change only between seasons\n";
         return kBadInput;
@@ -382,8 +379,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     if (o.sweeping()) return runSweep(s, o, out, err, errIsTerminal, descriptors);
 
     if (!o.log.empty()) {
-        const bool started = o.log == "-" ? report::startLogOnDescriptor(doc, descriptors.output, o.log)
-                                          : report::startLog(doc, o.log);
+        const bool started =
+            o.log == "-" ? report::startLogOnDescriptor(doc, descriptors.output, o.log) : report::startLog(doc, o.log);
         if (!started) {
             err << "sporavel-batch: cannot create the report file " << o.log << '\n';
             return kBadInput;
@@ -391,8 +388,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     }
 
     std::string csv;
-    if (!o.csv.empty())
-        csv = report::kDayRecordsCsvHeader;
+    if (!o.csv.empty()) csv = report::kDayRecordsCsvHeader;
 
     const SeasonsOutcome outcome = runSeasons(doc, o.years, o.toDay, [&](const Scenario& sc, int firstRecord) {
         if (!o.csv.empty()) report::appendDayRecordsCsv(csv, sc, firstRecord, sc.currentDay);
@@ -401,8 +397,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err, bool errIsT
     int status = kSuccess;
     if (outcome.startFailed) {
         const std::string refused = checkScenario(s);
-        err << "sporavel-batch: the season could not be started"
-            << (refused.empty() ? std::string() : ": " + refused) << '\n';
+        err << "sporavel-batch: the season could not be started" << (refused.empty() ? std::string() : ": " + refused)
+            << '\n';
         status = kBadInput;
     } else if (outcome.outOfControl) {
         status = kOutOfControl;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <string>
 #include <cmath>
+#include <iterator>
 #include <new>
+#include <string>
 
 #include "model/checks.h"
 #include "model/document.h"
@@ -110,11 +110,16 @@ bool dayFinite(const Scenario& s, const DayRecord& T) {
     const auto& d = s.damage;
     if (!finite(d.lossFraction) || !finite(d.lossPercent) || !finite(d.lossPercentYesterday)) return false;
     for (const FungicideRecord& f : s.fungicides) {
-        const double values[] = {f.resistancePercent,          f.resistancePercentYesterday,
-                                 f.depositToday,               f.residue,
-                                 f.residueYesterday,           f.sporeSurvivalResistant,
-                                 f.sporeSurvivalSensitive,     f.lesionInhibitionResistant,
-                                 f.lesionInhibitionSensitive,  f.sporulationInhibitionResistant,
+        const double values[] = {f.resistancePercent,
+                                 f.resistancePercentYesterday,
+                                 f.depositToday,
+                                 f.residue,
+                                 f.residueYesterday,
+                                 f.sporeSurvivalResistant,
+                                 f.sporeSurvivalSensitive,
+                                 f.lesionInhibitionResistant,
+                                 f.lesionInhibitionSensitive,
+                                 f.sporulationInhibitionResistant,
                                  f.sporulationInhibitionSensitive};
         if (!std::all_of(std::begin(values), std::end(values), finite)) return false;
     }
@@ -131,7 +136,7 @@ void stopOutOfRange(Document& doc, int day) {
     s.nextSeasonInoculum = 0.0;
     s.numbersOutOfRange = true;
     ui(doc).message("Numbers out of range on day " + std::to_string(day) + ".\nThe season was stopped.", " Sporavel ",
-                  MessageIcon::Error);
+                    MessageIcon::Error);
     s.cannotContinue = 1;
 }
 
@@ -154,7 +159,7 @@ bool startSeason(Document& doc) {
         s.dayRecords.clear();
         s.dayRecords.shrink_to_fit();
         u.message("Insufficient memory for specified season length.\nSimulation aborted.\n", "Sporavel",
-                      MessageIcon::None);
+                  MessageIcon::None);
         return false;
     }
     // The start's record: no residue, the resistance the season starts with.
@@ -418,15 +423,11 @@ inline void moveSubpopulations(Scenario& s, const DaySteps& day, double room) {
         c += kStep * bFlow;
 
         double D = kStep * (1.0 - aDaily * aSurvival) * a;
-        if (D >= a)
-            a = 0.0;
-        else
-            a -= D;
+        if (D >= a) a = 0.0;
+        else a -= D;
         D = kStep * (1.0 - latentDaily) * b;
-        if (D >= b)
-            b = 0.0;
-        else
-            b -= D;
+        if (D >= b) b = 0.0;
+        else b -= D;
         D = kStep * (1.0 - sporulatingDaily) / infectiousPeriod * c;
         if (D >= c) D = c;
         c -= D;
@@ -618,8 +619,8 @@ void endSeason(Document& doc) {
     s.nextSeasonInoculum = s.lifeCycle.sporulatingLesions.total * s.lifeCycle.overwinteringFactor;
     // The checked ranges keep these sums finite; should one not be, nothing
     // of it is kept, and the season stops as a day out of range does.
-    const double results[] = {s.fungicideCostTotal, s.applicationCostTotal, s.totalCost,
-                              s.totalRevenue,       s.profit,               s.nextSeasonInoculum};
+    const double results[] = {s.fungicideCostTotal, s.applicationCostTotal, s.totalCost, s.totalRevenue, s.profit,
+                              s.nextSeasonInoculum};
     if (!std::all_of(std::begin(results), std::end(results), finite)) {
         stopOutOfRange(doc, s.seasonLength);
         return;

@@ -11,11 +11,11 @@ struct Scenario;
 struct Document;
 
 struct SeasonsOutcome {
-    int seasonsRun = 0;         // run steps that started or continued a season
-    bool outOfControl = false;  // the last season ended with the epidemic out of control
-    bool startFailed = false;   // a season could not be set up
+    int seasonsRun = 0;              // run steps that started or continued a season
+    bool outOfControl = false;       // the last season ended with the epidemic out of control
+    bool startFailed = false;        // a season could not be set up
     bool numbersOutOfRange = false;  // the last season was stopped: its numbers left the finite range
-    bool stopped = false;       // `stop` answered true before all seasons were run
+    bool stopped = false;            // `stop` answered true before all seasons were run
 };
 
 // Runs `years` seasons: a season in progress is finished first; otherwise

@@ -174,8 +174,7 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 bool sameWord(const std::string& word, std::string_view keyword) {
-    return word.size() == keyword.size() &&
-           std::equal(word.begin(), word.end(), keyword.begin(), [](char a, char b) {
+    return word.size() == keyword.size() && std::equal(word.begin(), word.end(), keyword.begin(), [](char a, char b) {
                return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
            });
 }
@@ -228,8 +227,8 @@ std::string parseValuesOf(const Entry& e, std::string_view text, std::vector<Val
     std::size_t start = 0;
     while (true) {
         const auto comma = text.find(',', start);
-        const std::string item = trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                          : comma - start));
+        const std::string item =
+            trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         const auto w = words(item);
         if (w.size() >= 2 && sameWord(w[1], "to")) {
             if (std::string problem = parseRange(e, item, w, out); !problem.empty()) return problem;
@@ -386,9 +385,8 @@ public:
     // starting it, or one threw).
     Next next(Row& row) {
         std::unique_lock lock(mutex_);
-        rowDone_.wait(lock, [&] {
-            return failure_ || taken_ >= total_ || slot(taken_).state != State::Empty || running_ == 0;
-        });
+        rowDone_.wait(
+            lock, [&] { return failure_ || taken_ >= total_ || slot(taken_).state != State::Empty || running_ == 0; });
         if (failure_ || taken_ >= total_) return Next::End;
         Slot& s = slot(taken_);
         if (s.state == State::Empty) return Next::End;
@@ -616,7 +614,7 @@ void applyCombination(Scenario& s, const std::vector<Variation>& variations, std
         for (std::size_t i = 0; i < variations.size(); ++i) {
             const Entry& e = entries[i];
             const Kind kind = e.row->kind;
-            const int phase = kind == Kind::Select || kind == Kind::Subpops       ? 0
+            const int phase = kind == Kind::Select || kind == Kind::Subpops  ? 0
                               : kind == Kind::Dose || kind == Kind::Interval ? 2
                                                                              : 1;
             if (phase == pass) setParameterValue(s, e, variations[i].values[at[i]].real);
@@ -648,9 +646,9 @@ double Row::number(std::size_t column) const {
 std::vector<std::string> columnNames(const Settings& o) {
     std::vector<std::string> names{"index"};
     for (const auto& v : o.variations) names.push_back(v.name);
-    for (const char* name : {"years_run", "out_of_control_year", "effective_life", "total_profit",
-                             "mean_loss_percent", "final_resistance_1", "final_resistance_2", "final_resistance_3",
-                             "final_resistance_4", "final_lesions"})
+    for (const char* name :
+         {"years_run", "out_of_control_year", "effective_life", "total_profit", "mean_loss_percent",
+          "final_resistance_1", "final_resistance_2", "final_resistance_3", "final_resistance_4", "final_lesions"})
         names.push_back(name);
     return names;
 }
@@ -679,8 +677,7 @@ std::string header(const Settings& o) {
     return line + "\n";
 }
 
-Summary run(const Scenario& base, const Settings& o, const Control& control,
-            const std::function<bool(Row&&)>& sink) {
+Summary run(const Scenario& base, const Settings& o, const Control& control, const std::function<bool(Row&&)>& sink) {
     Summary summary;
     summary.error = checkSweep(base, o);
     if (!summary.error.empty()) return summary;
@@ -765,10 +762,8 @@ std::string shellQuote(std::string_view word) {
     if (plain) return std::string(word);
     std::string quoted = "'";
     for (char c : word) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
     }
     return quoted + "'";
 }

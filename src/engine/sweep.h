@@ -124,12 +124,12 @@ std::string parseVariation(const std::string& argument, Variation& out);
 // effective_life: the first season (counted from 1 in this run) at whose end
 // resistance to `fungicide` reached `percent` %.
 struct Until {
-    int fungicide = 1;  // 1..4
+    int fungicide = 1;      // 1..4
     double percent = 50.0;  // 0..100
 };
 
 struct Settings {
-    int years = 1;                    // seasons per combination, 1..30000
+    int years = 1;                      // seasons per combination, 1..30000
     std::vector<Variation> variations;  // the first varies slowest
     std::optional<Until> until;
     int jobs = 1;        // threads; 0 or less: one per core. The results do not depend on it.
@@ -164,7 +164,7 @@ struct Outcome {
     int outOfControlYear = 0;  // the year the epidemic got out of control; 0: it did not
     int effectiveLife = 0;     // see Until; 0: not reached or no Until
     double totalProfit = 0.0;
-    double meanLossPercent = 0.0;  // over the seasons that ended
+    double meanLossPercent = 0.0;             // over the seasons that ended
     std::array<double, 4> finalResistance{};  // % resistant to fungicides 1..4 at the end
     double finalLesions = 0.0;
 };

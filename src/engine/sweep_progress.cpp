@@ -22,12 +22,9 @@ std::string durationText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return "-";
     const long long total = std::llround(seconds);
     char buf[64];
-    if (total >= 3600)
-        std::snprintf(buf, sizeof buf, "%lld h %02lld min", total / 3600, total % 3600 / 60);
-    else if (total >= 60)
-        std::snprintf(buf, sizeof buf, "%lld min %02lld s", total / 60, total % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%lld s", total);
+    if (total >= 3600) std::snprintf(buf, sizeof buf, "%lld h %02lld min", total / 3600, total % 3600 / 60);
+    else if (total >= 60) std::snprintf(buf, sizeof buf, "%lld min %02lld s", total / 60, total % 60);
+    else std::snprintf(buf, sizeof buf, "%lld s", total);
     return buf;
 }
 

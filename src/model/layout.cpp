@@ -107,28 +107,27 @@ void put(Writer& w, const FungicideRecord& f) {
         w.real(e.dose);
     }
     w.raw(f.reserved2.data(), f.reserved2.size());
-    for (double v : {f.resistancePercent, f.resistancePercentYesterday, f.depositToday, f.residue,
-                     f.residueYesterday, f.sporeSurvivalResistant, f.sporeSurvivalSensitive,
-                     f.lesionInhibitionResistant, f.lesionInhibitionSensitive, f.sporulationInhibitionResistant,
-                     f.sporulationInhibitionSensitive})
+    for (double v : {f.resistancePercent, f.resistancePercentYesterday, f.depositToday, f.residue, f.residueYesterday,
+                     f.sporeSurvivalResistant, f.sporeSurvivalSensitive, f.lesionInhibitionResistant,
+                     f.lesionInhibitionSensitive, f.sporulationInhibitionResistant, f.sporulationInhibitionSensitive})
         w.real(v);
 }
 
 bool get(Reader& r, FungicideRecord& f) {
     if (!getName(r, f.name)) return false;
-    for (double* v : {&f.cost, &f.depositFactor, &f.weatheringRate, &f.ed50SporeMortality, &f.doseResponseSlope,
-                      &f.spareParameter, &f.ed50LesionDevelopment, &f.ed50Sporulation, &f.mutationRate,
-                      &f.resistanceLevel, &f.fitnessSporeSurvival, &f.fitnessLesionDevelopment,
-                      &f.fitnessSporulation, &f.defaultDose})
+    for (double* v :
+         {&f.cost, &f.depositFactor, &f.weatheringRate, &f.ed50SporeMortality, &f.doseResponseSlope, &f.spareParameter,
+          &f.ed50LesionDevelopment, &f.ed50Sporulation, &f.mutationRate, &f.resistanceLevel, &f.fitnessSporeSurvival,
+          &f.fitnessLesionDevelopment, &f.fitnessSporulation, &f.defaultDose})
         if (!r.real(*v)) return false;
     if (!r.raw(f.reserved1.data(), f.reserved1.size()) || !r.i16(f.nextSpray)) return false;
     for (auto& e : f.schedule)
         if (!r.i16(e.day) || !r.real(e.dose)) return false;
     if (!r.raw(f.reserved2.data(), f.reserved2.size())) return false;
-    for (double* v : {&f.resistancePercent, &f.resistancePercentYesterday, &f.depositToday, &f.residue,
-                      &f.residueYesterday, &f.sporeSurvivalResistant, &f.sporeSurvivalSensitive,
-                      &f.lesionInhibitionResistant, &f.lesionInhibitionSensitive,
-                      &f.sporulationInhibitionResistant, &f.sporulationInhibitionSensitive})
+    for (double* v :
+         {&f.resistancePercent, &f.resistancePercentYesterday, &f.depositToday, &f.residue, &f.residueYesterday,
+          &f.sporeSurvivalResistant, &f.sporeSurvivalSensitive, &f.lesionInhibitionResistant,
+          &f.lesionInhibitionSensitive, &f.sporulationInhibitionResistant, &f.sporulationInhibitionSensitive})
         if (!r.real(*v)) return false;
     return true;
 }
@@ -137,8 +136,8 @@ void put(Writer& w, const LifeCycleBlock& b) {
     w.real(b.immigrantSporesPerDay);
     w.real(b.initialInoculum);
     w.i16(b.inoculumReleaseDays);
-    for (double v : {b.infectionEfficiency, b.infectiousPeriod, b.latentPeriod, b.sporulationRate,
-                     b.sporeDeposition, b.lesionLimit, b.overwinteringFactor})
+    for (double v : {b.infectionEfficiency, b.infectiousPeriod, b.latentPeriod, b.sporulationRate, b.sporeDeposition,
+                     b.lesionLimit, b.overwinteringFactor})
         w.real(v);
     putCompartment(w, b.spores);
     putCompartment(w, b.latentLesions);
@@ -161,8 +160,8 @@ void put(Writer& w, const DamageBlock& d) {
 }
 
 bool get(Reader& r, DamageBlock& d) {
-    return r.real(d.maximumCropLoss) && r.real(d.damageConstant) && r.real(d.lossFraction) &&
-           r.real(d.lossPercent) && r.real(d.lossPercentYesterday);
+    return r.real(d.maximumCropLoss) && r.real(d.damageConstant) && r.real(d.lossFraction) && r.real(d.lossPercent) &&
+           r.real(d.lossPercentYesterday);
 }
 
 void put(Writer& w, const AnchorRecord& a, bool hasPrevious, bool hasNext) {

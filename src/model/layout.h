@@ -14,18 +14,18 @@ namespace sporavel::layout {
 constexpr std::size_t kInt16 = 2;
 constexpr std::size_t kReal = 8;
 
-constexpr std::size_t kScheduleEntrySize = kInt16 + kReal;                                  // 10
-constexpr std::size_t kFungicideRecordSize = kNameSize + 14 * kReal + 4 + kInt16 +
-                                             kScheduleEntries * kScheduleEntrySize + 2 + 11 * kReal;  // 429
-constexpr std::size_t kSubpopulationRowSize = 5 * kReal;                                     // 40
-constexpr std::size_t kCompartmentSize = 2 * kReal + kMaxSubpopulations * kSubpopulationRowSize + kReal;  // 664
-constexpr std::size_t kLifeCycleBlockSize = 2 * kReal + kInt16 + 7 * kReal + 3 * kCompartmentSize + kReal;  // 2074
-constexpr std::size_t kDamageBlockSize = 5 * kReal;                                          // 40
+constexpr std::size_t kScheduleEntrySize = kInt16 + kReal;  // 10
+constexpr std::size_t kFungicideRecordSize =
+    kNameSize + 14 * kReal + 4 + kInt16 + kScheduleEntries * kScheduleEntrySize + 2 + 11 * kReal;               // 429
+constexpr std::size_t kSubpopulationRowSize = 5 * kReal;                                                        // 40
+constexpr std::size_t kCompartmentSize = 2 * kReal + kMaxSubpopulations * kSubpopulationRowSize + kReal;        // 664
+constexpr std::size_t kLifeCycleBlockSize = 2 * kReal + kInt16 + 7 * kReal + 3 * kCompartmentSize + kReal;      // 2074
+constexpr std::size_t kDamageBlockSize = 5 * kReal;                                                             // 40
 constexpr std::size_t kAnchorRecordSize = 2 * kInt16 + kInt16 + kReal + 10 + 2 * kInt16 + 4 * kInt16 + kInt16;  // 38
 // previous, next, day, reserved, fungicide[2], dose[2], x, y, dragLimits[4], window
 constexpr std::size_t kSprayRecordSize = 4 * kInt16 + 2 * kInt16 + 2 * kReal + 2 * kInt16 + 4 * kInt16 + kInt16;  // 42
-constexpr std::size_t kDayRecordSize = 11 * kReal;                                           // 88
-constexpr std::size_t kSummaryRecordSize = 2 * kInt16 + 2 * kReal + 4 * kNameSize + 4 * kReal + kReal + kInt16;  // 146
+constexpr std::size_t kDayRecordSize = 11 * kReal;                                                                // 88
+constexpr std::size_t kSummaryRecordSize = 2 * kInt16 + 2 * kReal + 4 * kNameSize + 4 * kReal + kReal + kInt16;   // 146
 constexpr std::size_t kColourSize = 4;
 
 static_assert(kScheduleEntrySize == 10);
@@ -65,8 +65,8 @@ constexpr std::size_t previous = 0, next = 2, day = 4, susceptibility = 6, reser
                       dragLimits = 28, window = 36;
 }
 namespace summary {
-constexpr std::size_t older = 0, newer = 2, profit = 4, lossPercent = 12, fungicideNames = 20,
-                      resistancePercent = 104, lesions = 136, year = 144;
+constexpr std::size_t older = 0, newer = 2, profit = 4, lossPercent = 12, fungicideNames = 20, resistancePercent = 104,
+                      lesions = 136, year = 144;
 }
 
 // Appends little-endian values to a byte buffer.

@@ -26,8 +26,7 @@ const std::string kCaption = "Sporavel";
 void reportNoMemory(UserInterface& tell, const std::string& text, const std::string& caption, MessageIcon icon) {
     try {
         tell.message(text, caption, icon);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
 }
 
 }  // namespace
@@ -46,8 +45,7 @@ bool startNewYear(Scenario& s, UserInterface& tell) {
     try {
         s.summaries.emplace_front();
         created = true;
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     if (!created) reportNoMemory(tell, kNoSummary, kSpacedCaption, MessageIcon::Error);
     return created;
 }
@@ -71,8 +69,7 @@ std::optional<AnchorIt> createAnchor(Scenario& s, std::int16_t day, double susce
     std::optional<AnchorIt> created;
     try {
         created = s.anchors.insert(position, a);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     if (!created) reportNoMemory(tell, kNoAnchor, kSpacedCaption, MessageIcon::Stop);
     return created;
 }
@@ -113,8 +110,7 @@ std::optional<SprayIt> createSprayRecord(Scenario& s, std::int16_t day, SprayIt 
     std::optional<SprayIt> created;
     try {
         created = s.sprayList.insert(position, r);
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     if (!created) reportNoMemory(tell, kNoNozzle, kCaption, MessageIcon::Stop);
     return created;
 }
@@ -226,7 +222,8 @@ void updateNextSpray(Scenario& s, int f) {
 bool addApplication(Scenario& s, int f, std::int16_t day, double dose, UserInterface& tell) {
     if (f == 0 || day == 0 || dose == 0.0) return false;
     auto& fr = s.fungicides[f];
-    if (const std::string refused = checkValue("dose", "The dose of " + fungicideShownName(s, f), dose); !refused.empty()) {
+    if (const std::string refused = checkValue("dose", "The dose of " + fungicideShownName(s, f), dose);
+        !refused.empty()) {
         tell.message(refused, kCaption, MessageIcon::Stop);
         return false;
     }
@@ -251,8 +248,8 @@ bool addApplication(Scenario& s, int f, std::int16_t day, double dose, UserInter
     }
     if (!placed) {
         tell.message("You have already scheduled\n20 applications of " + displayName(fr.name) +
-                          ".\nNo more applications can be\nadded to the schedule.",
-                      "Sporavel", MessageIcon::Stop);
+                         ".\nNo more applications can be\nadded to the schedule.",
+                     "Sporavel", MessageIcon::Stop);
         return false;
     }
     normalizeSchedule(s, f);
@@ -321,7 +318,8 @@ bool addSpraysOnDay(Scenario& s, int day, UserInterface& tell) {
     // made with the one fungicide and shown at once.
     bool added = false;
     for (const int f : s.selectedFungicides)
-        if (f != 0 && addApplication(s, f, static_cast<std::int16_t>(day), s.fungicides[f].defaultDose, tell)) added = true;
+        if (f != 0 && addApplication(s, f, static_cast<std::int16_t>(day), s.fungicides[f].defaultDose, tell))
+            added = true;
     if (!added) return false;
     rebuildSprayList(s, tell);
     return findSpray(s, day) != s.sprayList.end();
@@ -330,8 +328,7 @@ bool addSpraysOnDay(Scenario& s, int day, UserInterface& tell) {
 std::string checkApplicationRows(const Scenario& s, const std::array<ApplicationRow, 2>& rows) {
     for (const ApplicationRow& row : rows) {
         if (row.fungicide <= 0 || row.fungicide >= kFungicideRecords || !row.checked) continue;
-        std::string refused =
-            checkValue("dose", "The dose of " + fungicideShownName(s, row.fungicide), row.dose);
+        std::string refused = checkValue("dose", "The dose of " + fungicideShownName(s, row.fungicide), row.dose);
         if (!refused.empty()) return refused;
     }
     return {};

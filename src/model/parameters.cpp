@@ -221,10 +221,8 @@ std::vector<ParameterRef> listedParameters(bool sweptOnly) {
         while (end < rows.size() && rows[end]->listed == rows[i]->listed) ++end;
         for (int f = 1; f <= kRealFungicides; ++f) {
             for (std::size_t k = i; k < end; ++k) {
-                if (rows[k]->perFungicide())
-                    out.push_back({rows[k], f});
-                else if (f == 1)
-                    out.push_back({rows[k], 0});
+                if (rows[k]->perFungicide()) out.push_back({rows[k], f});
+                else if (f == 1) out.push_back({rows[k], 0});
             }
         }
         i = end;

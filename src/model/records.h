@@ -14,7 +14,7 @@ constexpr int kMaxSubpopulations = 16;
 constexpr int kScheduleEntries = 20;
 constexpr int kFungicideRecords = 5;  // record 0 is "None"
 constexpr int kRealFungicides = 4;
-constexpr int kNameSize = 21;        // NUL-terminated, at most 20 characters
+constexpr int kNameSize = 21;  // NUL-terminated, at most 20 characters
 constexpr int kCurveCount = 10;
 
 using Name = std::array<char, kNameSize>;

@@ -1,8 +1,8 @@
 #include "model/schedule_edit.h"
 
 #include "model/checks.h"
-#include "model/parameters.h"
 #include "model/lists.h"
+#include "model/parameters.h"
 #include "model/scenario.h"
 
 namespace sporavel {
@@ -19,9 +19,7 @@ bool isEntry(const ScheduleRow& row) { return row.day != 0 && row.dose != 0.0; }
 
 std::string rowName(int row) { return "row " + std::to_string(row + 1); }
 
-ScheduleFault fault(int f, int row, bool dose, std::string message) {
-    return {f, row, dose, std::move(message)};
-}
+ScheduleFault fault(int f, int row, bool dose, std::string message) { return {f, row, dose, std::move(message)}; }
 
 }  // namespace
 

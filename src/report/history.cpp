@@ -92,12 +92,9 @@ std::vector<HistoryYear> seasonHistory(const Scenario& s) {
 
 const char* seasonEndText(SeasonEnd end) {
     switch (end) {
-        case SeasonEnd::Normal:
-            return "ended";
-        case SeasonEnd::NotEnded:
-            return "not_ended";
-        case SeasonEnd::InProgress:
-            return "in_progress";
+        case SeasonEnd::Normal: return "ended";
+        case SeasonEnd::NotEnded: return "not_ended";
+        case SeasonEnd::InProgress: return "in_progress";
     }
     return "";
 }

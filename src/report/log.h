@@ -10,7 +10,7 @@
 namespace sporavel {
 struct Scenario;
 struct Document;
-}
+}  // namespace sporavel
 
 namespace sporavel::report {
 

@@ -68,8 +68,7 @@ const char* const kBanner[] = {
 };
 
 const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The first schedule entry in use, or kScheduleEntries when there is none.
 int firstScheduledEntry(const FungicideRecord& F) {
@@ -79,10 +78,8 @@ int firstScheduledEntry(const FungicideRecord& F) {
 }
 
 void appendScheduleEntry(std::string& out, const FungicideRecord& F, int index) {
-    if (index < kScheduleEntries)
-        appendf(out, " %3d    %6.3lf     ", F.schedule[index].day, F.schedule[index].dose);
-    else
-        out += "                   ";
+    if (index < kScheduleEntries) appendf(out, " %3d    %6.3lf     ", F.schedule[index].day, F.schedule[index].dose);
+    else out += "                   ";
 }
 
 }  // namespace
@@ -96,8 +93,8 @@ std::string dateTimeText(const std::tm& local) {
     const bool pm = hour >= 12;
     const int dial = hour > 12 ? hour - 12 : hour;
     std::string text;
-    appendf(text, "%s. %d %s %d, %d:%02d %s", weekday, local.tm_mday, month, local.tm_year + 1900, dial,
-            local.tm_min, pm ? "p.m." : "a.m.");
+    appendf(text, "%s. %d %s %d, %d:%02d %s", weekday, local.tm_mday, month, local.tm_year + 1900, dial, local.tm_min,
+            pm ? "p.m." : "a.m.");
     if (dial < 10) text += ' ';
     if (local.tm_mday < 10) text += ' ';
     return text;
@@ -116,9 +113,8 @@ std::string bannerDateTime() {
             const unsigned long long seconds = std::strtoull(epoch, &end, 10);
             const auto instant = static_cast<std::time_t>(seconds);
             // Only instants whose year has four digits keep the text at 28 characters.
-            if (errno == 0 && *end == '\0' && instant >= 0 &&
-                static_cast<unsigned long long>(instant) == seconds && localtime_r(&instant, &local) &&
-                local.tm_year + 1900 >= 1000 && local.tm_year + 1900 <= 9999)
+            if (errno == 0 && *end == '\0' && instant >= 0 && static_cast<unsigned long long>(instant) == seconds &&
+                localtime_r(&instant, &local) && local.tm_year + 1900 >= 1000 && local.tm_year + 1900 <= 9999)
                 return dateTimeText(local);
         }
     }
@@ -162,10 +158,8 @@ std::string headerText(const Scenario& s, const std::string& dateTime) {
     std::vector<int> selected;
     for (int f : s.selectedFungicides)
         if (isFungicide(f)) selected.push_back(f);
-    if (selected.empty())
-        out += "No fungicides are selected.\r\n\r\n";
-    else if (selected.size() == 1)
-        appendf(out, "Selected fungicide is %s.\r\n\r\n", name(s, selected[0]).c_str());
+    if (selected.empty()) out += "No fungicides are selected.\r\n\r\n";
+    else if (selected.size() == 1) appendf(out, "Selected fungicide is %s.\r\n\r\n", name(s, selected[0]).c_str());
     else
         appendf(out, "Selected fungicides are %s and %s.\r\n\r\n", name(s, selected[0]).c_str(),
                 name(s, selected[1]).c_str());
@@ -245,12 +239,9 @@ std::string dayRowText(const Scenario& s, int day, const DayRecord& record) {
     if (day == 0 || date == "1") date = seasonDate(s, day + 1, DateMonthDay);
     std::string out;
     appendf(out, "%9.9s %6.2lf ", date.c_str(), record.susceptibility * 100.0);
-    if (record.lesions >= 1.0)
-        appendf(out, "%10.0lf %6.2lf", record.lesions, record.lossPercent);
-    else
-        appendf(out, "%10.10s %6.2lf", "< 1", record.lossPercent);
-    for (int f : fungicideColumns(s))
-        appendf(out, " %11.2lf %9.4lf ", record.residue[f - 1], record.resistance[f - 1]);
+    if (record.lesions >= 1.0) appendf(out, "%10.0lf %6.2lf", record.lesions, record.lossPercent);
+    else appendf(out, "%10.10s %6.2lf", "< 1", record.lossPercent);
+    for (int f : fungicideColumns(s)) appendf(out, " %11.2lf %9.4lf ", record.residue[f - 1], record.resistance[f - 1]);
     out += "\r\n";
     return out;
 }
@@ -311,10 +302,8 @@ std::string seasonSummaryText(const Scenario& s) {
     appendf(out, "Total Cost:              %7.2lf\r\n", s.totalCost);
     appendf(out, "Total Revenue:           %7.2lf\r\n", s.totalRevenue);
     out += "                         ========\r\n";
-    if (s.profit >= 0.0)
-        appendf(out, "Profit:                  %7.2lf\r\n", s.profit);
-    else
-        appendf(out, "Net Loss:                %7.2lf\r\n", -s.profit);
+    if (s.profit >= 0.0) appendf(out, "Profit:                  %7.2lf\r\n", s.profit);
+    else appendf(out, "Net Loss:                %7.2lf\r\n", -s.profit);
 
     // Long-term summary, oldest year first.
     out += "\r\n\r\n------------------\r\nLONG TERM SUMMARY:\r\n------------------\r\n";
@@ -326,14 +315,10 @@ std::string seasonSummaryText(const Scenario& s) {
         for (int i = 0; i < 4; ++i) {
             const std::string n = nameString(R.fungicideNames[i]);
             if (i != 0 && n.empty()) continue;
-            if (i == 0)
-                appendf(out, "%3d   ", R.year);
-            else
-                out += "      ";
-            if (!n.empty())
-                appendf(out, " %8.4lf  %-20.20s  ", R.resistancePercent[i], n.c_str());
-            else
-                out.append(33, ' ');
+            if (i == 0) appendf(out, "%3d   ", R.year);
+            else out += "      ";
+            if (!n.empty()) appendf(out, " %8.4lf  %-20.20s  ", R.resistancePercent[i], n.c_str());
+            else out.append(33, ' ');
             if (i == 0) appendf(out, "%14.0lf  %6.2lf  %8.2lf", R.lesions, R.lossPercent, R.profit);
             out += "\r\n";
         }

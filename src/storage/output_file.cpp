@@ -93,10 +93,8 @@ bool OutputFile::open(const std::string& path) {
     reason_.clear();
     const Destination d = follow(path);
     switch (d.kind) {
-        case Destination::Error:
-            return fail(d.error);
-        case Destination::Directory:
-            return fail(EISDIR);
+        case Destination::Error: return fail(d.error);
+        case Destination::Directory: return fail(EISDIR);
         case Destination::Other: {
             // No O_CREAT and no O_TRUNC: a device or a FIFO is used as it is.
             // Opening a FIFO waits for its reader, as a shell redirection does.
@@ -109,8 +107,7 @@ bool OutputFile::open(const std::string& path) {
             return true;
         }
         case Destination::Missing:
-        case Destination::Regular:
-            break;
+        case Destination::Regular: break;
     }
 
     const fs::path target(d.path);
@@ -246,8 +243,7 @@ BrokenPipeIsAnError::~BrokenPipeIsAnError() {
     sigpending(&pending);
     if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
         const timespec none{};
-        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
@@ -273,7 +269,8 @@ bool writeAll(int descriptor, const void* data, std::size_t size, std::string& r
 }
 
 bool sameFile(const std::string& path, int descriptor) {
-    struct stat named {}, open {};
+    struct stat named {
+    }, open{};
     return ::stat(path.c_str(), &named) == 0 && ::fstat(descriptor, &open) == 0 && named.st_dev == open.st_dev &&
            named.st_ino == open.st_ino;
 }

@@ -13,8 +13,8 @@
 #include <new>
 #include <optional>
 
-#include "model/layout.h"
 #include "model/document.h"
+#include "model/layout.h"
 #include "model/lists.h"
 #include "model/user_interface.h"
 #include "storage/output_file.h"
@@ -77,8 +77,7 @@ std::vector<std::uint8_t> encodeSeason(const Scenario& s) {
     if (s.summaries.empty()) {
         put(w, SummaryRecord{}, false, false);
     } else {
-        for (std::size_t i = 0; i < s.summaries.size(); ++i)
-            put(w, s.summaries[i], i + 1 < s.summaries.size(), i > 0);
+        for (std::size_t i = 0; i < s.summaries.size(); ++i) put(w, s.summaries[i], i + 1 < s.summaries.size(), i > 0);
     }
 
     // Items 20 to 33: the season in progress.
@@ -87,8 +86,8 @@ std::vector<std::uint8_t> encodeSeason(const Scenario& s) {
             put(w, static_cast<std::size_t>(d) < s.dayRecords.size() ? s.dayRecords[d] : DayRecord{});
         w.i16(s.targetDay);
         w.i16(s.currentDay);
-        for (const auto* a : {&s.inoculumPerStep, &s.subpopSporeSurvival, &s.subpopLesionDevelopment,
-                              &s.subpopSporulation})
+        for (const auto* a :
+             {&s.inoculumPerStep, &s.subpopSporeSurvival, &s.subpopLesionDevelopment, &s.subpopSporulation})
             for (double v : *a) w.real(v);
         for (double v : s.residueScale) w.real(v);
         w.real(s.lesionScale);
@@ -135,8 +134,7 @@ bool readArray(layout::Reader& r, std::array<double, kMaxSubpopulations>& a) {
 
 DecodeResult decodeSeason(Scenario& s, const std::uint8_t* data, std::size_t size, UserInterface& tell) {
     using layout::get;
-    if (size < kSignatureSize || std::memcmp(data, kSignature, kSignatureSize) != 0)
-        return DecodeResult::NotSporavel;
+    if (size < kSignatureSize || std::memcmp(data, kSignature, kSignatureSize) != 0) return DecodeResult::NotSporavel;
     layout::Reader r(data, size);
     r.skip(kSignatureSize);
     std::int16_t version = 0, zero = 0;
@@ -293,8 +291,8 @@ bool save(Document& d, const std::string& name, OutputFile& out, const std::func
         return false;
     }
     if (!(open() && out.write(bytes.data(), bytes.size()) && out.commit())) {
-        ui(d).message("Cannot write file " + name + "\n(" + out.reason() + ")\nThe scenario was not saved.",
-                      "Sporavel", MessageIcon::Stop);
+        ui(d).message("Cannot write file " + name + "\n(" + out.reason() + ")\nThe scenario was not saved.", "Sporavel",
+                      MessageIcon::Stop);
         return false;
     }
     s.scenarioModified = 0;
@@ -355,10 +353,8 @@ void refreshAfterLoad(Document& d) {
     // The help topic of the state just loaded, for the window as it learns
     // of the load: no season before the first (year 0 or 1), between
     // seasons after it, a season running or finished.
-    if (!s.seasonInProgress)
-        d.baseHelpContext = s.year <= 1 ? topic::kNoSeason : topic::kFinished;
-    else
-        d.baseHelpContext = s.seasonFinished ? topic::kFinished : topic::kRunning;
+    if (!s.seasonInProgress) d.baseHelpContext = s.year <= 1 ? topic::kNoSeason : topic::kFinished;
+    else d.baseHelpContext = s.seasonFinished ? topic::kFinished : topic::kRunning;
     d.helpContext = d.baseHelpContext;
     u.refreshViewMenu();
     u.refreshMenuState();
@@ -379,21 +375,17 @@ bool load(Document& d, const std::function<File()>& openFile, const std::string&
     try {
         std::vector<std::uint8_t> bytes;
         switch (readWholeFile(openFile(), bytes)) {
-            case ReadResult::Ok:
-                break;
+            case ReadResult::Ok: break;
             case ReadResult::CannotOpen:
                 u.message("Cannot open file " + documentPath, " Sporavel ", MessageIcon::Warning);
                 return false;
-            case ReadResult::TooLarge:
-                u.message(damaged, " Sporavel ", MessageIcon::Stop);
-                return false;
+            case ReadResult::TooLarge: u.message(damaged, " Sporavel ", MessageIcon::Stop); return false;
         }
 
         // Read into a copy, so that a refused file leaves the scenario as it was.
         Scenario fresh = s;
         switch (decodeSeason(fresh, bytes.data(), bytes.size(), u)) {
-            case DecodeResult::Ok:
-                break;
+            case DecodeResult::Ok: break;
             case DecodeResult::NotSporavel:
                 u.message(documentPath + "\nis not a Sporavel document.", " Sporavel ", MessageIcon::Stop);
                 return false;
@@ -401,11 +393,8 @@ bool load(Document& d, const std::function<File()>& openFile, const std::string&
                 u.message(documentPath + "\nwas created by a different version of Sporavel.\nCannot open.",
                           " Sporavel ", MessageIcon::Stop);
                 return false;
-            case DecodeResult::Damaged:
-                u.message(damaged, " Sporavel ", MessageIcon::Stop);
-                return false;
-            case DecodeResult::OutOfMemory:
-                return false;  // reported where it happened
+            case DecodeResult::Damaged: u.message(damaged, " Sporavel ", MessageIcon::Stop); return false;
+            case DecodeResult::OutOfMemory: return false;  // reported where it happened
         }
 
         s = std::move(fresh);

@@ -16,18 +16,26 @@ namespace {
 
 class Batch : public TempDir {};
 
-double resistanceOf(const std::string& csvLine, int fungicide) {
-    return std::stod(fields(csvLine).at(9 + fungicide));
-}
+double resistanceOf(const std::string& csvLine, int fungicide) { return std::stod(fields(csvLine).at(9 + fungicide)); }
 
 }  // namespace
 
 TEST(BatchArguments, BadArgumentsGiveStatus2AndTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--years", "0"},     {"--years", "x"},       {"--years"},          {"--select", "5"},
-        {"--select", "1,2,3"}, {"--select", "-1"},    {"--subpops", "8"},   {"--to-day", "-3"},
-        {"--csv"},            {"--frobnicate"},       {"a.ssn", "b.ssn"},   {"--until", "3:50"},
-        {"--jobs", "2"},      {"--vary", "dose3=1", "--csv", "x.csv"},
+        {"--years", "0"},
+        {"--years", "x"},
+        {"--years"},
+        {"--select", "5"},
+        {"--select", "1,2,3"},
+        {"--select", "-1"},
+        {"--subpops", "8"},
+        {"--to-day", "-3"},
+        {"--csv"},
+        {"--frobnicate"},
+        {"a.ssn", "b.ssn"},
+        {"--until", "3:50"},
+        {"--jobs", "2"},
+        {"--vary", "dose3=1", "--csv", "x.csv"},
     };
     for (const auto& args : cases) {
         const BatchResult r = runBatch(args);
@@ -290,8 +298,8 @@ TEST_F(Batch, ASeasonWhoseNumbersLeaveTheRangeGivesStatus4) {
     s.fungicides[3].weatheringRate = -1e308;  // as a damaged file may hold it
     const std::string file = path("runaway.ssn");
     ASSERT_TRUE(storage::saveSeason(doc, file));
-    const BatchResult r =
-        runBatch({"--years", "3", "--csv", path("days.csv"), "--save", path("after.ssn"), "--log", path("log.txt"), file});
+    const BatchResult r = runBatch(
+        {"--years", "3", "--csv", path("days.csv"), "--save", path("after.ssn"), "--log", path("log.txt"), file});
     EXPECT_EQ(r.status, 4) << r.err;
     const auto errLines = lines(r.err);
     ASSERT_EQ(errLines.size(), 1u) << r.err;

@@ -27,8 +27,8 @@ protected:
 // the table holds the four summaries and a gap, and reads the same from the
 // saved season file; a later run from that file starts again at year 1.
 TEST_F(HistoryCsvOption, WritesEveryYearAfterTheRun) {
-    const BatchResult r = runBatch(
-        {"--years", "5", "--select", "3", "--history-csv", path("h.csv"), "--save", path("s.ssn")});
+    const BatchResult r =
+        runBatch({"--years", "5", "--select", "3", "--history-csv", path("h.csv"), "--save", path("s.ssn")});
     EXPECT_EQ(r.status, 3) << r.err;
     const std::string csv = readFile(path("h.csv"));
     EXPECT_EQ(csv, historyOf(path("s.ssn")));
@@ -50,8 +50,7 @@ TEST_F(HistoryCsvOption, WritesEveryYearAfterTheRun) {
 
     // Continued from a file: the history of all its years, and the new ones.
     ASSERT_EQ(runBatch({"--years", "2", "--subpops", "16", "--select", "1,3", "--save", path("two.ssn")}).status, 0);
-    ASSERT_EQ(runBatch({"--years", "1", "--to-day", "20", "--history-csv", path("three.csv"), path("two.ssn")})
-                  .status,
+    ASSERT_EQ(runBatch({"--years", "1", "--to-day", "20", "--history-csv", path("three.csv"), path("two.ssn")}).status,
               0);
     const auto three = lines(readFile(path("three.csv")));
     ASSERT_EQ(three.size(), 4u);

@@ -43,16 +43,15 @@ BatchResult runWith(std::vector<std::string> args, int input, int output) {
 // Collects everything that arrives on a pipe's read end, which it closes.
 class PipeText {
 public:
-    explicit PipeText(int fd) : thread_([this, fd] {
-        char buffer[65536];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-            if (n > 0)
-                text_.append(buffer, static_cast<std::size_t>(n));
-            else if (errno != EINTR)
-                break;
-        }
-        ::close(fd);
-    }) {}
+    explicit PipeText(int fd)
+        : thread_([this, fd] {
+              char buffer[65536];
+              for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+                  if (n > 0) text_.append(buffer, static_cast<std::size_t>(n));
+                  else if (errno != EINTR) break;
+              }
+              ::close(fd);
+          }) {}
     ~PipeText() { get(); }
     std::string get() {
         if (thread_.joinable()) thread_.join();
@@ -89,8 +88,7 @@ pid_t start(const std::vector<std::string>& args, int in, int out, int err) {
 
 int exitStatus(pid_t pid) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -130,10 +128,8 @@ TEST_F(BatchOutput, DevicesAreWrittenInPlaceAndStayDevices) {
         EXPECT_EQ(r.out.rfind("Year 1: ", 0), 0u);
         std::string error = c.error;
         if (const auto at = error.find('@'); at != std::string::npos) error.replace(at, 1, device);
-        if (error.empty())
-            EXPECT_EQ(r.err, "");
-        else
-            EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+        if (error.empty()) EXPECT_EQ(r.err, "");
+        else EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
         struct stat st {};
         ASSERT_EQ(::lstat(device.c_str(), &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode));

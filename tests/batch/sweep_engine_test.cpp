@@ -65,10 +65,10 @@ TEST_F(SweepEngine, GivesTheBatchRunnersBytes) {
     ASSERT_EQ(runBatch({"--years", "2", "--to-day", "40", "--save", path("mid.ssn")}).status, 0);
     ASSERT_NE(runBatch({"--years", "2", "--save", path("two.ssn")}).status, batch::kBadInput);  // out of control: 3
 
-    const std::string strategy = engineCsv(scenario(), {"select=3/0,3/1", "dose3=0.125 to 2 doubling"}, 6, 1,
-                                           sweep::Until{3, 50});
-    EXPECT_EQ(strategy, batchCsv({"--years", "6", "--vary", "select=3/0,3/1", "--vary",
-                                  "dose3=0.125,0.25,0.5,1,2", "--until", "3:50", "--jobs", "2"}));
+    const std::string strategy =
+        engineCsv(scenario(), {"select=3/0,3/1", "dose3=0.125 to 2 doubling"}, 6, 1, sweep::Until{3, 50});
+    EXPECT_EQ(strategy, batchCsv({"--years", "6", "--vary", "select=3/0,3/1", "--vary", "dose3=0.125,0.25,0.5,1,2",
+                                  "--until", "3:50", "--jobs", "2"}));
     EXPECT_EQ(lines(strategy).size(), 11u);
     EXPECT_EQ(strategy, batchCsv({"--years", "6", "--vary", "select=3/0, 3/1", "--vary", "dose3=0.125 to 2 doubling",
                                   "--until", "3:50"}));
@@ -77,9 +77,8 @@ TEST_F(SweepEngine, GivesTheBatchRunnersBytes) {
               batchCsv({"--years", "3", "--vary", "dose3=0.5,1", "--vary", "interval1=7,10", "--until", "3:1",
                         path("mid.ssn")}));
 
-    EXPECT_EQ(engineCsv(scenario(path("two.ssn")),
-                        {"resistancePercent3=0.1,1,10", "cost1=1,2", "seasonLength=100,140"}, 4, 5,
-                        sweep::Until{1, 5}, 1, 3),
+    EXPECT_EQ(engineCsv(scenario(path("two.ssn")), {"resistancePercent3=0.1,1,10", "cost1=1,2", "seasonLength=100,140"},
+                        4, 5, sweep::Until{1, 5}, 1, 3),
               batchCsv({"--years", "4", "--vary", "resistancePercent3=0.1,1,10", "--vary", "cost1=1,2", "--vary",
                         "seasonLength=100,140", "--until", "1:5", "--shard", "1/3", "--jobs", "1", path("two.ssn")}));
 }

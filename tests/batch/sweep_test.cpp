@@ -65,7 +65,7 @@ TEST_F(Sweep, OnePointEqualsThePlainRunOfTheSameValues) {
 }
 
 TEST_F(Sweep, CombinationOrderIndexShardsAndJobs) {
-    const std::vector<std::string> base = {"--years", "2", "--vary", "select=3/0,3/1", "--vary",
+    const std::vector<std::string> base = {"--years",          "2",       "--vary", "select=3/0,3/1", "--vary",
                                            "dose3=0.25,0.5,1", "--until", "3:50"};
     auto run = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = base;

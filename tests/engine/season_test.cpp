@@ -41,19 +41,20 @@ TEST_P(ResidueScale, LargestDepositIsDrawnBetween5And50) {
     Scenario& s = doc.scenario;
     const auto& c = GetParam();
     s.fungicides[1].depositFactor = c.depositFactor;
-    setSchedule(s, 1, c.dose > 0 ? std::vector<std::pair<int, double>>{{5, c.dose / 2}, {9, c.dose}}
-                                 : std::vector<std::pair<int, double>>{});
+    setSchedule(s, 1,
+                c.dose > 0 ? std::vector<std::pair<int, double>>{{5, c.dose / 2}, {9, c.dose}}
+                           : std::vector<std::pair<int, double>>{});
     runContinue(doc);
     EXPECT_DOUBLE_EQ(s.residueScale[0], c.scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peaks, ResidueScale,
-                         ::testing::Values(ScaleCase{1.0, 5.0, 10.0},     // exactly 5: scale 10, peak 50
-                                           ScaleCase{1.0, 50.0, 1.0},     // exactly 50
-                                           ScaleCase{1.0, 51.0, 0.1},     // just above 50
-                                           ScaleCase{1.0, 0.004, 1e4},    // small doses scale up
-                                           ScaleCase{0.0, 3.0, 1.0},      // no deposit
-                                           ScaleCase{1.0, 0.0, 1.0}));    // no sprays
+                         ::testing::Values(ScaleCase{1.0, 5.0, 10.0},   // exactly 5: scale 10, peak 50
+                                           ScaleCase{1.0, 50.0, 1.0},   // exactly 50
+                                           ScaleCase{1.0, 51.0, 0.1},   // just above 50
+                                           ScaleCase{1.0, 0.004, 1e4},  // small doses scale up
+                                           ScaleCase{0.0, 3.0, 1.0},    // no deposit
+                                           ScaleCase{1.0, 0.0, 1.0}));  // no sprays
 
 TEST_F(Season, ProfileTooShortStopsTheSetUp) {
     s.anchors.back().day = 139;
@@ -62,7 +63,7 @@ TEST_F(Season, ProfileTooShortStopsTheSetUp) {
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].text, "Susceptibility Profile is too short for season.");
     EXPECT_EQ(recorder.profileEditorOpened, 1);
-    EXPECT_EQ(s.year, 0);  // the next Run counts the same year
+    EXPECT_EQ(s.year, 0);        // the next Run counts the same year
     s.anchors.back().day = 140;  // exactly the season's length is accepted
     runContinue(doc);
     EXPECT_EQ(s.seasonInProgress, 1);
@@ -209,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, CarryOver,
                          ::testing::Values(CarryCase{95.0, 1.0, 100.0, true, 95.0},  // exactly 0.95 x limit
                                            CarryCase{94.0, 1.0, 100.0, false, 94.0},
                                            CarryCase{1000.0, 0.0, 1e7, false, 1.0},  // floor of 1.0
-                                           CarryCase{0.0, 3.0, 1e7, false, 1.0},
-                                           CarryCase{0.2, 3.0, 1e7, false, 1.0}));
+                                           CarryCase{0.0, 3.0, 1e7, false, 1.0}, CarryCase{0.2, 3.0, 1e7, false, 1.0}));
 
 TEST_F(Season, ContinueCarriesResistanceAndInoculumIntoTheNextYear) {
     selectFungicides(s, 3, 0);
@@ -334,4 +334,3 @@ TEST_F(Season, ASeasonWithoutItsOwnSummaryRecordLeavesLastYearsAlone) {
     EXPECT_EQ(s.summaries.front().profit, lastYear.profit);
     EXPECT_EQ(s.summaries.front().lesions, lastYear.lesions);
 }
-

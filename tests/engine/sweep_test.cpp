@@ -66,7 +66,8 @@ TEST(SweepParameters, LabelsNameTheScenarioFungicidesAndUnits) {
     EXPECT_EQ(sweep::findParameter("latentPeriod", s)->label, "Latent Period, days (latentPeriod)");
     EXPECT_EQ(sweep::findParameter("resistancePercent1", s)->label,
               "Resistance to Dithiocarbamate, % (resistancePercent1)");
-    EXPECT_EQ(sweep::findParameter("interval3", s)->label, "Interval Between Sprays of Benzimidazole, days (interval3)");
+    EXPECT_EQ(sweep::findParameter("interval3", s)->label,
+              "Interval Between Sprays of Benzimidazole, days (interval3)");
     setName(s.fungicides[3].name, "Strobilurin");
     EXPECT_EQ(sweep::findParameter("dose3", s)->label, "Dose of Strobilurin (dose3)");
     EXPECT_FALSE(sweep::findParameter("dose5", s));
@@ -105,8 +106,7 @@ TEST(SweepParameters, ASeasonInProgressKeepsItsLengthSelectionAndSubpopulations)
         const std::string refusal = sweep::checkSweep(s, settings);
         if (p.row->flags & kBetweenSeasons)
             EXPECT_EQ(refusal, p.name() + " cannot be varied while the scenario's season is in progress");
-        else
-            EXPECT_EQ(refusal, "") << p.name();
+        else EXPECT_EQ(refusal, "") << p.name();
     }
 }
 
@@ -221,9 +221,10 @@ TEST(SweepRun, RowsAreTheCsvLinesAsNumbers) {
     EXPECT_FALSE(result.cancelled);
     ASSERT_EQ(result.rows.size(), 10u);
     EXPECT_EQ(result.total, 10u);
-    EXPECT_EQ(result.header, "index,select,dose3,years_run,out_of_control_year,effective_life,total_profit,"
-                             "mean_loss_percent,final_resistance_1,final_resistance_2,final_resistance_3,"
-                             "final_resistance_4,final_lesions\n");
+    EXPECT_EQ(result.header,
+              "index,select,dose3,years_run,out_of_control_year,effective_life,total_profit,"
+              "mean_loss_percent,final_resistance_1,final_resistance_2,final_resistance_3,"
+              "final_resistance_4,final_lesions\n");
     EXPECT_EQ(result.columns.size(), sweep::columnLabels(settings, s).size());
     std::uint64_t seasons = 0;
     bool someLifeUnreached = false, someLifeReached = false;
@@ -453,8 +454,12 @@ TEST(SweepRun, BadSettingsRunNothing) {
     const std::vector<sweep::Settings> cases = {
         with([](sweep::Settings& o) { o.years = 0; }),
         with([](sweep::Settings& o) { o.shardIndex = 2, o.shardCount = 2; }),
-        with([](sweep::Settings& o) { o.until = sweep::Until{5, 50}; }),
-        with([](sweep::Settings& o) { o.until = sweep::Until{3, 101}; }),
+        with([](sweep::Settings& o) {
+            o.until = sweep::Until{5, 50};
+        }),
+        with([](sweep::Settings& o) {
+            o.until = sweep::Until{3, 101};
+        }),
         with([](sweep::Settings& o) { o.variations[0].name = "dose9"; }),
         with([](sweep::Settings& o) { o.variations[1].values.clear(); }),
         with([](sweep::Settings& o) { o.variations[1].name = "select"; }),

@@ -62,8 +62,7 @@ std::vector<Parameter> parameters() {
         {"overwinteringFactor", [](Scenario& s, double v) { s.lifeCycle.overwinteringFactor = v; }},
         {"sporesSurvival", [](Scenario& s, double v) { s.lifeCycle.spores.dailySurvival = v; }},
         {"latentLesionsSurvival", [](Scenario& s, double v) { s.lifeCycle.latentLesions.dailySurvival = v; }},
-        {"sporulatingLesionsSurvival",
-         [](Scenario& s, double v) { s.lifeCycle.sporulatingLesions.dailySurvival = v; }},
+        {"sporulatingLesionsSurvival", [](Scenario& s, double v) { s.lifeCycle.sporulatingLesions.dailySurvival = v; }},
         {"maximumCropLoss", [](Scenario& s, double v) { s.damage.maximumCropLoss = v; }},
         {"damageConstant", [](Scenario& s, double v) { s.damage.damageConstant = v; }},
         {"applicationCost", [](Scenario& s, double v) { s.applicationCost = v; }},
@@ -144,8 +143,7 @@ void collectNonFinite(const Scenario& s) {
     }
     for (double v : {s.fungicideCostTotal, s.applicationCostTotal, s.totalCost, s.totalRevenue, s.profit,
                      s.nextSeasonInoculum, s.lifeCycle.initialInoculum, s.totalLesions, s.lesionRoom,
-                     s.plantSusceptibility, s.damage.lossFraction, s.damage.lossPercent,
-                     s.lifeCycle.removedLesions})
+                     s.plantSusceptibility, s.damage.lossFraction, s.damage.lossPercent, s.lifeCycle.removedLesions})
         expectFinite("season value", v);
     for (const Compartment* c : {&s.lifeCycle.spores, &s.lifeCycle.latentLesions, &s.lifeCycle.sporulatingLesions}) {
         expectFinite("compartment total", c->total);
@@ -222,13 +220,11 @@ protected:
 TEST_F(ValueRanges, EveryParameterAtItsExtremes) {
     for (const Parameter& p : parameters()) {
         for (double v : valuesFor(p.field)) {
-            const std::string what = std::string(p.field) + " = " + std::to_string(v) + " (" +
-                                     [v] {
-                                         char buf[32];
-                                         std::snprintf(buf, sizeof buf, "%g", v);
-                                         return std::string(buf);
-                                     }() +
-                                     ")";
+            const std::string what = std::string(p.field) + " = " + std::to_string(v) + " (" + [v] {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%g", v);
+                return std::string(buf);
+            }() + ")";
             SCOPED_TRACE(what);
             RecordingUi ui;
             Document doc;
@@ -241,7 +237,7 @@ TEST_F(ValueRanges, EveryParameterAtItsExtremes) {
             // The scenario check and the single check agree.
             EXPECT_EQ(refused.empty(), scenarioRefusal.empty()) << scenarioRefusal;
             if (!refused.empty()) {
-                EXPECT_EQ(refused.rfind(p.field, 0), 0u) << refused;  // names the field
+                EXPECT_EQ(refused.rfind(p.field, 0), 0u) << refused;                           // names the field
                 EXPECT_NE(refused.find_first_of("0123456789"), std::string::npos) << refused;  // and its range
                 runContinue(doc);
                 EXPECT_FALSE(s.seasonInProgress);

@@ -326,8 +326,8 @@ TEST(ExampleMaker, RemakesTheCommittedFilesByteForByte) {
 }
 
 TEST(ExampleMaker, FailsWhenItCannotWriteTheFiles) {
-    const std::string command = std::string("'") + SPORAVEL_MAKE_EXAMPLES_PROGRAM +
-                                "' /nonexistent-sporavel-folder/examples 2>/dev/null";
+    const std::string command =
+        std::string("'") + SPORAVEL_MAKE_EXAMPLES_PROGRAM + "' /nonexistent-sporavel-folder/examples 2>/dev/null";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);

@@ -24,15 +24,15 @@ TEST(Codepage, BytesAndCharacters) {
         const char* utf8;
     } cases[] = {
         {"Dithiocarbamate", "Dithiocarbamate"},
-        {"\xFC", "\xC3\xBC"},            // u with diaeresis
-        {"\xE9", "\xC3\xA9"},            // e acute
-        {"\xA0", "\xC2\xA0"},            // no-break space
-        {"\xFF", "\xC3\xBF"},            // y with diaeresis
-        {"\x80", "\xE2\x82\xAC"},        // euro sign
-        {"\x8A", "\xC5\xA0"},            // S caron
-        {"\x96", "\xE2\x80\x93"},        // en dash
-        {"\x99", "\xE2\x84\xA2"},        // trade mark
-        {"\x9F", "\xC5\xB8"},            // Y with diaeresis
+        {"\xFC", "\xC3\xBC"},                                                  // u with diaeresis
+        {"\xE9", "\xC3\xA9"},                                                  // e acute
+        {"\xA0", "\xC2\xA0"},                                                  // no-break space
+        {"\xFF", "\xC3\xBF"},                                                  // y with diaeresis
+        {"\x80", "\xE2\x82\xAC"},                                              // euro sign
+        {"\x8A", "\xC5\xA0"},                                                  // S caron
+        {"\x96", "\xE2\x80\x93"},                                              // en dash
+        {"\x99", "\xE2\x84\xA2"},                                              // trade mark
+        {"\x9F", "\xC5\xB8"},                                                  // Y with diaeresis
         {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // unassigned: kept
     };
     for (const auto& c : cases) {

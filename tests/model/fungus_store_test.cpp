@@ -27,9 +27,9 @@ double LifeCycleValues::*const kMembers[] = {
     &LifeCycleValues::sporeDeposition,       &LifeCycleValues::lesionLimit,
     &LifeCycleValues::overwinteringFactor,   &LifeCycleValues::sporesSurvival,
     &LifeCycleValues::latentLesionsSurvival, &LifeCycleValues::sporulatingLesionsSurvival};
-const char* const kFields[] = {"infectionEfficiency",   "latentPeriod",       "infectiousPeriod",
-                               "sporulationRate",       "sporeDeposition",    "lesionLimit",
-                               "overwinteringFactor",   "sporesSurvival",     "latentLesionsSurvival",
+const char* const kFields[] = {"infectionEfficiency",       "latentPeriod",    "infectiousPeriod",
+                               "sporulationRate",           "sporeDeposition", "lesionLimit",
+                               "overwinteringFactor",       "sporesSurvival",  "latentLesionsSurvival",
                                "sporulatingLesionsSurvival"};
 
 // The life cycle values as an array, in the dialog's order.

@@ -17,9 +17,9 @@
 #include "support/test_support.h"
 
 using namespace sporavel;
+using sporavel::testing::FailAllocations;
 using sporavel::testing::RecordingUi;
 using sporavel::testing::setSchedule;
-using sporavel::testing::FailAllocations;
 
 namespace {
 
@@ -131,7 +131,8 @@ TEST_F(Lists, ADayScheduledTwiceGetsOneRecord) {
     setSchedule(s, 2, {{12, 3.0}, {12, 3.5}, {30, 4.0}, {30, 4.5}});
     rebuildSprayList(s, ui(doc));
     std::vector<std::tuple<int, int, double, int, double>> records;
-    for (const SprayRecord& r : s.sprayList) records.emplace_back(r.day, r.fungicide[0], r.dose[0], r.fungicide[1], r.dose[1]);
+    for (const SprayRecord& r : s.sprayList)
+        records.emplace_back(r.day, r.fungicide[0], r.dose[0], r.fungicide[1], r.dose[1]);
     EXPECT_EQ(records, (std::vector<std::tuple<int, int, double, int, double>>{
                            {12, 1, 1.0, 2, 3.0}, {30, 2, 4.0, 0, 0.0}, {40, 1, 1.5, 0, 0.0}}));
     EXPECT_EQ(s.sprayList.front().dragLimits[2], 29 * 20 + 200);  // up to the day before the next spray
@@ -357,12 +358,21 @@ TEST_F(Lists, DroppingASprayMarker) {
     const Case cases[] = {
         {"within a day", 1, 30, x(25) + 19, SprayDrop::Moved, A, {{20, 3.0}, {25, 4.0}}},
         {"on its own day", 1, 20, x(20) + 19, SprayDrop::Unchanged, A, B},
-        {"stops a day after the previous spray", 1, 20, 0, SprayDrop::Moved, {{10, 1.0}, {11, 2.0}},
+        {"stops a day after the previous spray",
+         1,
+         20,
+         0,
+         SprayDrop::Moved,
+         {{10, 1.0}, {11, 2.0}},
          {{11, 3.0}, {30, 4.0}}},
-        {"stops a day before the next spray", 1, 20, 5000, SprayDrop::Moved, {{10, 1.0}, {29, 2.0}},
+        {"stops a day before the next spray",
+         1,
+         20,
+         5000,
+         SprayDrop::Moved,
+         {{10, 1.0}, {29, 2.0}},
          {{29, 3.0}, {30, 4.0}}},
-        {"the last spray stops before the season's end", 1, 30, 9000, SprayDrop::Moved, A,
-         {{20, 3.0}, {139, 4.0}}},
+        {"the last spray stops before the season's end", 1, 30, 9000, SprayDrop::Moved, A, {{20, 3.0}, {139, 4.0}}},
         {"the first spray stops at day 1", 1, 10, -300, SprayDrop::Moved, {{1, 1.0}, {20, 2.0}}, B},
         {"a spray to come stops at today", 6, 10, x(2), SprayDrop::Moved, {{6, 1.0}, {20, 2.0}}, B},
         {"a spray of today stays", 10, 10, x(3), SprayDrop::Unchanged, A, B},
@@ -408,7 +418,8 @@ TEST_F(Lists, MovingASprayOfBothFungicidesRewritesBothSchedules) {
     const auto moved = findSpray(s, 25);
     ASSERT_NE(moved, s.sprayList.end());
     EXPECT_EQ(moved->x, x(25));
-    EXPECT_EQ(moved->dragLimits, (std::array<std::int16_t, 4>{static_cast<std::int16_t>(x(20) + 20), 100, static_cast<std::int16_t>(x(40) - 20), 1100}));
+    EXPECT_EQ(moved->dragLimits, (std::array<std::int16_t, 4>{static_cast<std::int16_t>(x(20) + 20), 100,
+                                                              static_cast<std::int16_t>(x(40) - 20), 1100}));
     EXPECT_EQ(std::prev(moved)->dragLimits[2], x(24));
     EXPECT_EQ(std::next(moved)->dragLimits[0], x(26));
     EXPECT_EQ(findSpray(s, 30), s.sprayList.end());
@@ -451,7 +462,12 @@ TEST_F(Lists, DoubleClickingAnEmptyDayAddsTheSelectedFungicides) {
     const Case cases[] = {
         {"an empty day", 1, 2, 50, true, {{10, 1.0}, {20, 2.0}, {50, dose1}}, {{20, 3.0}, {30, 4.0}, {50, dose2}}},
         {"today", 1, 2, 15, true, {{10, 1.0}, {15, dose1}, {20, 2.0}}, {{15, dose2}, {20, 3.0}, {30, 4.0}}},
-        {"the season's last day", 1, 2, 139, true, {{10, 1.0}, {20, 2.0}, {139, dose1}},
+        {"the season's last day",
+         1,
+         2,
+         139,
+         true,
+         {{10, 1.0}, {20, 2.0}, {139, dose1}},
          {{20, 3.0}, {30, 4.0}, {139, dose2}}},
         {"before today", 1, 2, 14, false, A, B},
         {"the day after the season", 1, 2, 140, false, A, B},
@@ -499,34 +515,85 @@ TEST_F(Lists, ApplicationDialogOk) {
     };
     const Days A{{10, 1.0}, {20, 2.0}}, B{{20, 3.0}, {30, 4.0}};
     const Case cases[] = {
-        {"both checked", 5, 20, {1, true, 2.5}, {2, true, 1.5}, SprayEdit::Kept, {{10, 1.0}, {20, 2.5}},
-         {{20, 1.5}, {30, 4.0}}, {1, 2}, {2.5, 1.5}},
-        {"only the second checked", 5, 20, {1, false, 2.0}, {2, true, 3.0}, SprayEdit::Kept, {{10, 1.0}},
-         B, {2, 0}, {3.0, 0.0}},
-        {"only the first checked", 5, 20, {1, true, 2.0}, {2, false, 3.0}, SprayEdit::Kept, A, {{30, 4.0}},
-         {1, 0}, {2.0, 0.0}},
-        {"the second added to a spray of the first", 5, 10, {1, true, 1.0}, {2, true, 0.25}, SprayEdit::Kept,
-         A, {{10, 0.25}, {20, 3.0}, {30, 4.0}}, {1, 2}, {1.0, 0.25}},
-        {"neither checked", 5, 20, {1, false, 2.0}, {2, false, 3.0}, SprayEdit::Removed, {{10, 1.0}},
-         {{30, 4.0}}, {}, {}},
-        // A dose of 0 is not added; the schedule keeps its day, so does the record.
-        {"a dose of 0", 5, 20, {1, true, 0.0}, {2, false, 3.0}, SprayEdit::Kept, A, {{30, 4.0}}, {1, 0},
+        {"both checked",
+         5,
+         20,
+         {1, true, 2.5},
+         {2, true, 1.5},
+         SprayEdit::Kept,
+         {{10, 1.0}, {20, 2.5}},
+         {{20, 1.5}, {30, 4.0}},
+         {1, 2},
+         {2.5, 1.5}},
+        {"only the second checked",
+         5,
+         20,
+         {1, false, 2.0},
+         {2, true, 3.0},
+         SprayEdit::Kept,
+         {{10, 1.0}},
+         B,
+         {2, 0},
+         {3.0, 0.0}},
+        {"only the first checked",
+         5,
+         20,
+         {1, true, 2.0},
+         {2, false, 3.0},
+         SprayEdit::Kept,
+         A,
+         {{30, 4.0}},
+         {1, 0},
          {2.0, 0.0}},
-        {"a dose of 0 on a new day", 5, 10, {1, true, 1.0}, {2, true, 0.0}, SprayEdit::Kept, A, B, {1, 0},
-         {1.0, 0.0}},
-        {"one fungicide selected", 5, 30, {2, true, 0.5}, {}, SprayEdit::Kept, A, {{20, 3.0}, {30, 0.5}}, {2, 0},
-         {0.5, 0.0}},
-        {"one fungicide selected, unchecked", 5, 30, {2, false, 0.5}, {}, SprayEdit::Removed, A, {{20, 3.0}}, {},
+        {"the second added to a spray of the first",
+         5,
+         10,
+         {1, true, 1.0},
+         {2, true, 0.25},
+         SprayEdit::Kept,
+         A,
+         {{10, 0.25}, {20, 3.0}, {30, 4.0}},
+         {1, 2},
+         {1.0, 0.25}},
+        {"neither checked",
+         5,
+         20,
+         {1, false, 2.0},
+         {2, false, 3.0},
+         SprayEdit::Removed,
+         {{10, 1.0}},
+         {{30, 4.0}},
+         {},
          {}},
-        {"an applied spray", 21, 20, {1, false, 0.0}, {2, true, 9.0}, SprayEdit::Ignored, A, B, {1, 2},
-         {2.0, 3.0}},
+        // A dose of 0 is not added; the schedule keeps its day, so does the record.
+        {"a dose of 0", 5, 20, {1, true, 0.0}, {2, false, 3.0}, SprayEdit::Kept, A, {{30, 4.0}}, {1, 0}, {2.0, 0.0}},
+        {"a dose of 0 on a new day", 5, 10, {1, true, 1.0}, {2, true, 0.0}, SprayEdit::Kept, A, B, {1, 0}, {1.0, 0.0}},
+        {"one fungicide selected",
+         5,
+         30,
+         {2, true, 0.5},
+         {},
+         SprayEdit::Kept,
+         A,
+         {{20, 3.0}, {30, 0.5}},
+         {2, 0},
+         {0.5, 0.0}},
+        {"one fungicide selected, unchecked", 5, 30, {2, false, 0.5}, {}, SprayEdit::Removed, A, {{20, 3.0}}, {}, {}},
+        {"an applied spray", 21, 20, {1, false, 0.0}, {2, true, 9.0}, SprayEdit::Ignored, A, B, {1, 2}, {2.0, 3.0}},
         // A dose the model cannot run with changes nothing, not even the other row.
-        {"an infinite dose", 5, 20, {1, false, 2.0}, {2, true, HUGE_VAL}, SprayEdit::Refused, A, B, {1, 2},
-         {2.0, 3.0}},
+        {"an infinite dose", 5, 20, {1, false, 2.0}, {2, true, HUGE_VAL}, SprayEdit::Refused, A, B, {1, 2}, {2.0, 3.0}},
         {"a dose of 1e99", 5, 20, {1, true, 1e99}, {2, false, 3.0}, SprayEdit::Refused, A, B, {1, 2}, {2.0, 3.0}},
         {"a negative dose", 5, 10, {1, true, 1.0}, {2, true, -9.9}, SprayEdit::Refused, A, B, {1, 0}, {1.0, 0.0}},
-        {"an unchecked row's dose is not read", 5, 20, {1, true, 2.5}, {2, false, HUGE_VAL}, SprayEdit::Kept,
-         {{10, 1.0}, {20, 2.5}}, {{30, 4.0}}, {1, 0}, {2.5, 0.0}},
+        {"an unchecked row's dose is not read",
+         5,
+         20,
+         {1, true, 2.5},
+         {2, false, HUGE_VAL},
+         SprayEdit::Kept,
+         {{10, 1.0}, {20, 2.5}},
+         {{30, 4.0}},
+         {1, 0},
+         {2.5, 0.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,10 +14,9 @@ TEST(DecimalRule, TakesTheLeadingNumber) {
     struct Case {
         const char* text;
         double value;
-    } cases[] = {{"12abc", 12},   {"abc", 0},      {" 3.5e1", 35},  {"\t-2.5", -2.5}, {"+.5", 0.5},
-                 {"5.", 5},       {".", 0},        {"-", 0},        {"1e", 1},        {"1e+", 1},
-                 {"2E-1x", 0.2},  {"nan", 0},      {"inf", 0},      {"0x10", 0},      {"", 0},
-                 {"  ", 0},       {"1,5", 1},      {"-0", 0},       {"007", 7}};
+    } cases[] = {{"12abc", 12}, {"abc", 0}, {" 3.5e1", 35}, {"\t-2.5", -2.5}, {"+.5", 0.5}, {"5.", 5},  {".", 0},
+                 {"-", 0},      {"1e", 1},  {"1e+", 1},     {"2E-1x", 0.2},   {"nan", 0},   {"inf", 0}, {"0x10", 0},
+                 {"", 0},       {"  ", 0},  {"1,5", 1},     {"-0", 0},        {"007", 7}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(readDecimal(c.text), c.value) << '"' << c.text << '"';
     EXPECT_TRUE(std::isinf(readDecimal("1e999")));
     EXPECT_EQ(readWhole(" 42.9"), 42);

@@ -21,7 +21,8 @@ using Points = std::vector<std::pair<int, double>>;  // (day, susceptibility)
 void setProfile(Scenario& s, const Points& points) {
     freeProfile(s);
     for (const auto& [day, level] : points)
-        ASSERT_TRUE(createAnchor(s, static_cast<std::int16_t>(day), level, s.anchors.end(), sporavel::testing::quietUi()));
+        ASSERT_TRUE(
+            createAnchor(s, static_cast<std::int16_t>(day), level, s.anchors.end(), sporavel::testing::quietUi()));
     setAllDragLimits(s);
 }
 
@@ -81,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"an interior point keeps a day from its neighbours", {0, 30, 140}, 140, 1, 1, 139},
         LimitCase{"a profile too short for the season is stretched to its end", {0, 100}, 140, 1, 100, 140},
         // Dropped on day 101 it may then move between the season's end and day 101.
-        LimitCase{"after a shorter season the last point stays after its neighbour", {0, 100, 140}, 50, 2, 101,
-                  101}));
+        LimitCase{"after a shorter season the last point stays after its neighbour", {0, 100, 140}, 50, 2, 101, 101}));
 
 struct ClickCase {
     const char* what;
@@ -114,19 +114,37 @@ TEST_P(Clicks, AClickSetsALevelOrAddsAPoint) {
     EXPECT_EQ(s.anchors.back().dragLimits[2], x(140)) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Profile, Clicks,
-    ::testing::Values(
-        ClickCase{"on a point's day", {x(30), y(45)}, ProfileClick::LevelSet, {{0, 100}, {30, 45}, {100, 80}}, 1,
-                  {x(30), y(45)}},
-        ClickCase{"late in a point's day, between two levels", {x(30) + 15, 555}, ProfileClick::LevelSet,
-                  {{0, 100}, {30, 54}, {100, 80}}, 1, {x(30), 555}},
-        ClickCase{"on the first day", {x(0), y(20)}, ProfileClick::LevelSet, {{0, 20}, {30, 60}, {100, 80}}, 0,
-                  {x(0), y(20)}},
-        ClickCase{"between two points", {x(10) + 7, y(25) - 3}, ProfileClick::PointAdded,
-                  {{0, 100}, {10, 25}, {30, 60}, {100, 80}}, 1, {x(10), y(25)}},
-        ClickCase{"after the last point", {x(140), y(100)}, ProfileClick::PointAdded,
-                  {{0, 100}, {30, 60}, {100, 80}, {140, 100}}, 3, {x(140), y(100)}}));
+INSTANTIATE_TEST_SUITE_P(Profile, Clicks,
+                         ::testing::Values(ClickCase{"on a point's day",
+                                                     {x(30), y(45)},
+                                                     ProfileClick::LevelSet,
+                                                     {{0, 100}, {30, 45}, {100, 80}},
+                                                     1,
+                                                     {x(30), y(45)}},
+                                           ClickCase{"late in a point's day, between two levels",
+                                                     {x(30) + 15, 555},
+                                                     ProfileClick::LevelSet,
+                                                     {{0, 100}, {30, 54}, {100, 80}},
+                                                     1,
+                                                     {x(30), 555}},
+                                           ClickCase{"on the first day",
+                                                     {x(0), y(20)},
+                                                     ProfileClick::LevelSet,
+                                                     {{0, 20}, {30, 60}, {100, 80}},
+                                                     0,
+                                                     {x(0), y(20)}},
+                                           ClickCase{"between two points",
+                                                     {x(10) + 7, y(25) - 3},
+                                                     ProfileClick::PointAdded,
+                                                     {{0, 100}, {10, 25}, {30, 60}, {100, 80}},
+                                                     1,
+                                                     {x(10), y(25)}},
+                                           ClickCase{"after the last point",
+                                                     {x(140), y(100)},
+                                                     ProfileClick::PointAdded,
+                                                     {{0, 100}, {30, 60}, {100, 80}, {140, 100}},
+                                                     3,
+                                                     {x(140), y(100)}}));
 
 TEST_F(ProfileEdit, EditableAreaRunsFromDayZeroToTheSeasonsEnd) {
     EXPECT_TRUE(inEditableArea(s, {200, 100}));

@@ -60,9 +60,14 @@ TEST_F(ScheduleEdit, RowsThatCannotBeStoredAreNamedAndNothingIsStored) {
         bool dose;
         const char* message;
     } cases[] = {
-        {{{10, 1.0}, {-5, 2.0}}, 1, false,
-         "The day in row 2 of the Dicarboximide schedule is negative.\nEnter a day of 1 or later, or 0 to leave the row empty."},
-        {{{40, 1.0}, {20, 1.0}, {0, 0.0}, {40, 2.0}}, 3, false,
+        {{{10, 1.0}, {-5, 2.0}},
+         1,
+         false,
+         "The day in row 2 of the Dicarboximide schedule is negative.\nEnter a day of 1 or later, or 0 to leave the "
+         "row empty."},
+        {{{40, 1.0}, {20, 1.0}, {0, 0.0}, {40, 2.0}},
+         3,
+         false,
          "Day 40 stands in row 1 and in row 4 of the Dicarboximide schedule.\nA day can be scheduled only once."},
         {{{10, 1.0}, {20, kInf}}, 1, true, "The dose in row 2 of the Dicarboximide schedule must be a finite number."},
         {{{10, 1.0}, {0, kNaN}}, 1, true, "The dose in row 2 of the Dicarboximide schedule must be a finite number."},
@@ -70,8 +75,14 @@ TEST_F(ScheduleEdit, RowsThatCannotBeStoredAreNamedAndNothingIsStored) {
         // Rows that end up empty hold no day: neither a negative one nor a repeated one.
         {{{-5, 0.0}, {30, 1.0}, {30, 0.0}, {0, 3.0}, {0, 3.0}}, -1, false, ""},
         // A dose the model cannot represent, or a negative one, is refused.
-        {{{10, 1.0}, {20, 1e99}}, 1, true, "The dose in row 2 of the Dicarboximide schedule must lie between 0 and 1e6."},
-        {{{500, -1.0}, {1, 2.0}}, 0, true, "The dose in row 1 of the Dicarboximide schedule must lie between 0 and 1e6."},
+        {{{10, 1.0}, {20, 1e99}},
+         1,
+         true,
+         "The dose in row 2 of the Dicarboximide schedule must lie between 0 and 1e6."},
+        {{{500, -1.0}, {1, 2.0}},
+         0,
+         true,
+         "The dose in row 1 of the Dicarboximide schedule must lie between 0 and 1e6."},
         // A day beyond the season is stored as typed; the largest dose is accepted.
         {{{500, 1e6}, {1, 2.0}}, -1, false, ""},
     };
@@ -96,8 +107,7 @@ TEST_F(ScheduleEdit, RowsThatCannotBeStoredAreNamedAndNothingIsStored) {
     resetToBuiltInDefaults(s, ui(doc));
     ASSERT_FALSE(commitScheduleTables(s, withRows(s, 2, {{-5, 0.0}, {30, 1.0}, {30, 0.0}, {0, 3.0}}), ui(doc)));
     EXPECT_EQ(scheduled(s, 2), (Entries{{30, 1.0}}));
-    for (const auto& e : s.fungicides[2].schedule)
-        EXPECT_TRUE(e.day != 0 || e.dose == 0.0);
+    for (const auto& e : s.fungicides[2].schedule) EXPECT_TRUE(e.day != 0 || e.dose == 0.0);
 }
 
 TEST_F(ScheduleEdit, AFaultInALaterFungicideStoresNoneOfThem) {

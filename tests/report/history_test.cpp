@@ -258,11 +258,10 @@ TEST(HistoryYears, AnUnfilledOlderRecordIsAGapBetweenItsNeighbours) {
         s.summaries.push_back(r);
     }
     s.year = 3;
-    EXPECT_EQ(historyCsv(s),
-              std::string(report::kHistoryCsvHeader) +
-                  "1,ended,12.5,31234567.5,-40.25,Dithiocarbamate,1e-04,,,,,,\n"
-                  "2,not_ended,,,,,,,,,,,\n"
-                  "3,ended,12.5,31234567.5,-40.25,Dithiocarbamate,1e-04,,,,,,\n");
+    EXPECT_EQ(historyCsv(s), std::string(report::kHistoryCsvHeader) +
+                                 "1,ended,12.5,31234567.5,-40.25,Dithiocarbamate,1e-04,,,,,,\n"
+                                 "2,not_ended,,,,,,,,,,,\n"
+                                 "3,ended,12.5,31234567.5,-40.25,Dithiocarbamate,1e-04,,,,,,\n");
 }
 
 }  // namespace

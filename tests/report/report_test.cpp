@@ -30,11 +30,11 @@ namespace sporavel {
 namespace {
 
 using report::dateTimeText;
-using sporavel::testing::RecordingUi;
 using report::dayRowText;
 using report::fungicideCharacteristicsText;
 using report::headerText;
 using report::seasonSummaryText;
+using sporavel::testing::RecordingUi;
 using Lines = std::vector<std::string>;
 
 const std::string kEpoch = "1651673220";  // Wed 4 May 2022 14:07:00 UTC
@@ -334,7 +334,8 @@ TEST(ReportHeader, FungicideColumnsFollowModeAndSelection) {
 
         std::vector<std::string> blocks;
         for (const std::string& line : lines)
-            if (line.size() > 16 && line.ends_with(" Characteristics")) blocks.push_back(line.substr(0, line.size() - 16));
+            if (line.size() > 16 && line.ends_with(" Characteristics"))
+                blocks.push_back(line.substr(0, line.size() - 16));
         EXPECT_EQ(blocks, c.columns);
 
         std::string nameLine = spaces(36), labels = "   Date   Susc.   Lesions   % Loss  ",
@@ -387,18 +388,48 @@ TEST(ReportDayRow, DateLesionAndFungicideColumns) {
     // Beta: residue 1.234, 0.0001 % resistant.
     const std::string beta = "        1.23    0.0001 ";
     const Case cases[] = {
-        {"first row shows the month", 0, {0, 2}, 0, 0.5, 0.5, 0.0,
+        {"first row shows the month",
+         0,
+         {0, 2},
+         0,
+         0.5,
+         0.5,
+         0.0,
          "   May 15  50.00 " + std::string("       < 1") + loss0 + beta},
-        {"day of the month alone", 0, {0, 2}, 5, 0.5, 0.999, 0.0,
+        {"day of the month alone",
+         0,
+         {0, 2},
+         5,
+         0.5,
+         0.999,
+         0.0,
          "       20  50.00 " + std::string("       < 1") + loss0 + beta},
-        {"exactly one lesion", 0, {0, 2}, 16, 1.0, 1.0, 2.5,
+        {"exactly one lesion",
+         0,
+         {0, 2},
+         16,
+         1.0,
+         1.0,
+         2.5,
          "       31 100.00 " + std::string("         1") + "   2.50" + beta},
-        {"first of a month shows the month", 0, {0, 2}, 17, 0.123456, 12345.6, 7.891,
+        {"first of a month shows the month",
+         0,
+         {0, 2},
+         17,
+         0.123456,
+         12345.6,
+         7.891,
          "   June 1  12.35 " + std::string("     12346") + "   7.89" + beta},
         {"no fungicide columns", 0, {0, 0}, 1, 0.5, 2.0, 0.0, "       16  50.00          2" + loss0},
-        {"sixteen subpopulations", 1, {0, 0}, 1, 0.5, 2.0, 0.0,
-         "       16  50.00          2" + loss0 + "        0.00    0.0000 " + beta +
-             "       30.00   12.5000 " + "        0.00  100.0000 "},
+        {"sixteen subpopulations",
+         1,
+         {0, 0},
+         1,
+         0.5,
+         2.0,
+         0.0,
+         "       16  50.00          2" + loss0 + "        0.00    0.0000 " + beta + "       30.00   12.5000 " +
+             "        0.00  100.0000 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -826,10 +857,8 @@ TEST_F(LogFile, AFailingLogIsReportedOnceAndTheSeasonRunsOn) {
     // A "full" device of the test's own (major 1, minor 7 on Linux), never the machine's.
     const std::string full = (dir / "full").string();
 #ifdef __linux__
-    if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0)
-        cases.push_back({"device full", false, full.c_str()});
-    else
-        std::cerr << "note: no device node could be made here, the full device case is skipped\n";
+    if (mknod(full.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0) cases.push_back({"device full", false, full.c_str()});
+    else std::cerr << "note: no device node could be made here, the full device case is skipped\n";
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -240,21 +240,20 @@ TEST_P(RoundTrip, SaveLoadSaveGivesTheSameBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, RoundTrip,
-    ::testing::Values(RoundTripCase{"IdleYear0", [] { return idleScenario(); }, 316},
-                      RoundTripCase{"IdleYear1",
-                                    [] {
-                                        Scenario s = idleScenario();
-                                        s.year = 1;
-                                        return s;
-                                    },
-                                    316},
-                      RoundTripCase{"MidSeason4", [] { return midSeason(0); }, 317},
-                      RoundTripCase{"MidSeason16", [] { return midSeason(1); }, 317},
-                      RoundTripCase{"Finished4", [] { return finishedSeason(0); }, 318},
-                      RoundTripCase{"Finished16", [] { return finishedSeason(1); }, 318}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, RoundTrip,
+                         ::testing::Values(RoundTripCase{"IdleYear0", [] { return idleScenario(); }, 316},
+                                           RoundTripCase{"IdleYear1",
+                                                         [] {
+                                                             Scenario s = idleScenario();
+                                                             s.year = 1;
+                                                             return s;
+                                                         },
+                                                         316},
+                                           RoundTripCase{"MidSeason4", [] { return midSeason(0); }, 317},
+                                           RoundTripCase{"MidSeason16", [] { return midSeason(1); }, 317},
+                                           RoundTripCase{"Finished4", [] { return finishedSeason(0); }, 318},
+                                           RoundTripCase{"Finished16", [] { return finishedSeason(1); }, 318}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SavedSeasonLoad, RestoresDayRecordsAndTheLongTermSummaryInOrder) {
     TempDir dir;
@@ -427,7 +426,9 @@ class RefusedFile : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(RefusedFile, IsReportedAndLeavesTheScenarioAsItWas) {
     TempDir dir;
     const auto& c = GetParam();
-    const Scenario source = c.base == Base::Idle ? idleScenario() : c.base == Base::Mid ? midSeason(0) : finishedSeason(0);
+    const Scenario source = c.base == Base::Idle  ? idleScenario()
+                            : c.base == Base::Mid ? midSeason(0)
+                                                  : finishedSeason(0);
     Bytes b = encodeSeason(source);
     c.damage(b, source);
     const fs::path file = dir.path / "bad.ssn";
@@ -473,63 +474,92 @@ auto setWord(std::size_t offset, std::int16_t v) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RefusedFile,
-    ::testing::Values(
-        RefusalCase{"Empty", Base::Idle, cutTo(0), Refusal::NotSporavel},
-        RefusalCase{"ShorterThanTheSignature", Base::Idle, cutTo(20), Refusal::NotSporavel},
-        RefusalCase{"OtherSignature", Base::Idle, [](Bytes& b, const Scenario&) { b[0] = 'X'; },
-                    Refusal::NotSporavel},
-        RefusalCase{"SignatureInOtherCase", Base::Idle,
-                    [](Bytes& b, const Scenario&) { std::memcpy(b.data(), "Sporavel Saved Season", 21); },
-                    Refusal::NotSporavel},
-        RefusalCase{"Version61", Base::Idle, setWord(32, 61), Refusal::OtherVersion},
-        RefusalCase{"Version63", Base::Idle, setWord(32, 63), Refusal::OtherVersion},
-        RefusalCase{"NonzeroWordAfterVersion", Base::Idle, setWord(34, 1), Refusal::OtherVersion},
-        RefusalCase{"EndsInTheHeader", Base::Idle, cutTo(34), Refusal::Damaged},
-        RefusalCase{"EndsAfterTheHeader", Base::Idle, cutTo(36), Refusal::Damaged},
-        RefusalCase{"EndsInAFungicide", Base::Idle, cutTo(72 + 429 + 100), Refusal::Damaged},
-        RefusalCase{"EndsInAnAnchor", Base::Idle, cutTo(kAnchorsAt + 38 + 20), Refusal::Damaged},
-        RefusalCase{"EndsInTheSummary", Base::Idle, cutFromEnd(1), Refusal::Damaged},
-        RefusalCase{"EndsInTheDayRecords", Base::Mid, cutTo(kDaysAt + 88 * 10 + 5), Refusal::Damaged},
-        RefusalCase{"EndsBeforeTheSeasonState", Base::Mid, cutFromEnd(584), Refusal::Damaged},
-        RefusalCase{"EndsBeforeTheResults", Base::Finished, cutFromEnd(42), Refusal::Damaged},
-        RefusalCase{"EndsInTheLastWord", Base::Finished, cutFromEnd(1), Refusal::Damaged},
-        RefusalCase{"TrailingByte", Base::Mid, [](Bytes& b, const Scenario&) { b.push_back(0); },
-                    Refusal::Damaged},
-        RefusalCase{"FungicideCount0", Base::Idle, setWord(kCountAt, 0), Refusal::Damaged},
-        RefusalCase{"FungicideCount5", Base::Idle, setWord(kCountAt, 5), Refusal::Damaged},
-        RefusalCase{"SeasonLengthMinus1", Base::Idle, setWord(kSeasonLengthAt, -1), Refusal::Damaged},
-        RefusalCase{"SeasonLength1000", Base::Idle, setWord(kSeasonLengthAt, 1000), Refusal::Damaged},
-        RefusalCase{"SelectedFungicide5", Base::Idle, setWord(kSelectedAt + 2, 5), Refusal::Damaged},
-        RefusalCase{"SelectedFungicideMinus1", Base::Idle, setWord(kSelectedAt, -1), Refusal::Damaged},
-        RefusalCase{"AnchorChainPastTheEnd", Base::Idle,
-                    [](Bytes& b, const Scenario&) {
-                        setI16(b, kAnchorsAt + 38 + 2, 1);  // the last point claims a successor...
-                        b.resize(kAnchorsAt + 2 * 38);      // ...that the file does not hold
-                    },
-                    Refusal::Damaged},
-        RefusalCase{"SummaryChainPastTheEnd", Base::Idle, setWord(kSummaryAt, 1), Refusal::Damaged},
-        RefusalCase{"AnchorDaysEqual", Base::Idle, setWord(kAnchorsAt + 38 + 4, 0), Refusal::Damaged},
-        RefusalCase{"AnchorDaysFalling", Base::Idle, setWord(kAnchorsAt + 38 + 4, -5), Refusal::Damaged},
-        RefusalCase{"FinishedButNotInProgress", Base::Idle,
-                    [](Bytes& b, const Scenario&) {
-                        setI16(b, kFinishedAt, 1);
-                        b.insert(b.end(), 42, 0);
-                    },
-                    Refusal::Damaged},
-        RefusalCase{"CurrentDayNegative", Base::Mid,
-                    [](Bytes& b, const Scenario& s) { setI16(b, currentDayAt(s), -1); }, Refusal::Damaged},
-        RefusalCase{"CurrentDayPastTheSeason", Base::Mid,
-                    [](Bytes& b, const Scenario& s) { setI16(b, currentDayAt(s), s.seasonLength + 1); },
-                    Refusal::Damaged},
-        // Scales that the run step could never fit a day's values to.
-        RefusalCase{"LesionScaleZero", Base::Mid,
-                    [](Bytes& b, const Scenario& s) { setReal(b, lesionScaleAt(s), 0.0); }, Refusal::Damaged},
-        RefusalCase{"ResidueScaleInfinite", Base::Mid,
-                    [](Bytes& b, const Scenario& s) { setReal(b, residueScaleAt(s) + 8, HUGE_VAL); },
-                    Refusal::Damaged}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, RefusedFile,
+                         ::testing::Values(RefusalCase{"Empty", Base::Idle, cutTo(0), Refusal::NotSporavel},
+                                           RefusalCase{"ShorterThanTheSignature", Base::Idle, cutTo(20),
+                                                       Refusal::NotSporavel},
+                                           RefusalCase{"OtherSignature", Base::Idle,
+                                                       [](Bytes& b, const Scenario&) { b[0] = 'X'; },
+                                                       Refusal::NotSporavel},
+                                           RefusalCase{"SignatureInOtherCase", Base::Idle,
+                                                       [](Bytes& b, const Scenario&) {
+                                                           std::memcpy(b.data(), "Sporavel Saved Season", 21);
+                                                       },
+                                                       Refusal::NotSporavel},
+                                           RefusalCase{"Version61", Base::Idle, setWord(32, 61), Refusal::OtherVersion},
+                                           RefusalCase{"Version63", Base::Idle, setWord(32, 63), Refusal::OtherVersion},
+                                           RefusalCase{"NonzeroWordAfterVersion", Base::Idle, setWord(34, 1),
+                                                       Refusal::OtherVersion},
+                                           RefusalCase{"EndsInTheHeader", Base::Idle, cutTo(34), Refusal::Damaged},
+                                           RefusalCase{"EndsAfterTheHeader", Base::Idle, cutTo(36), Refusal::Damaged},
+                                           RefusalCase{"EndsInAFungicide", Base::Idle, cutTo(72 + 429 + 100),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"EndsInAnAnchor", Base::Idle, cutTo(kAnchorsAt + 38 + 20),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"EndsInTheSummary", Base::Idle, cutFromEnd(1), Refusal::Damaged},
+                                           RefusalCase{"EndsInTheDayRecords", Base::Mid, cutTo(kDaysAt + 88 * 10 + 5),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"EndsBeforeTheSeasonState", Base::Mid, cutFromEnd(584),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"EndsBeforeTheResults", Base::Finished, cutFromEnd(42),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"EndsInTheLastWord", Base::Finished, cutFromEnd(1),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"TrailingByte", Base::Mid,
+                                                       [](Bytes& b, const Scenario&) { b.push_back(0); },
+                                                       Refusal::Damaged},
+                                           RefusalCase{"FungicideCount0", Base::Idle, setWord(kCountAt, 0),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"FungicideCount5", Base::Idle, setWord(kCountAt, 5),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"SeasonLengthMinus1", Base::Idle, setWord(kSeasonLengthAt, -1),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"SeasonLength1000", Base::Idle, setWord(kSeasonLengthAt, 1000),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"SelectedFungicide5", Base::Idle,
+                                                       setWord(kSelectedAt + 2, 5), Refusal::Damaged},
+                                           RefusalCase{"SelectedFungicideMinus1", Base::Idle, setWord(kSelectedAt, -1),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"AnchorChainPastTheEnd", Base::Idle,
+                                                       [](Bytes& b, const Scenario&) {
+                                                           setI16(b, kAnchorsAt + 38 + 2,
+                                                                  1);  // the last point claims a successor...
+                                                           b.resize(kAnchorsAt +
+                                                                    2 * 38);  // ...that the file does not hold
+                                                       },
+                                                       Refusal::Damaged},
+                                           RefusalCase{"SummaryChainPastTheEnd", Base::Idle, setWord(kSummaryAt, 1),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"AnchorDaysEqual", Base::Idle, setWord(kAnchorsAt + 38 + 4, 0),
+                                                       Refusal::Damaged},
+                                           RefusalCase{"AnchorDaysFalling", Base::Idle,
+                                                       setWord(kAnchorsAt + 38 + 4, -5), Refusal::Damaged},
+                                           RefusalCase{"FinishedButNotInProgress", Base::Idle,
+                                                       [](Bytes& b, const Scenario&) {
+                                                           setI16(b, kFinishedAt, 1);
+                                                           b.insert(b.end(), 42, 0);
+                                                       },
+                                                       Refusal::Damaged},
+                                           RefusalCase{
+                                               "CurrentDayNegative", Base::Mid,
+                                               [](Bytes& b, const Scenario& s) { setI16(b, currentDayAt(s), -1); },
+                                               Refusal::Damaged},
+                                           RefusalCase{"CurrentDayPastTheSeason", Base::Mid,
+                                                       [](Bytes& b, const Scenario& s) {
+                                                           setI16(b, currentDayAt(s), s.seasonLength + 1);
+                                                       },
+                                                       Refusal::Damaged},
+                                           // Scales that the run step could never fit a day's values to.
+                                           RefusalCase{
+                                               "LesionScaleZero", Base::Mid,
+                                               [](Bytes& b, const Scenario& s) { setReal(b, lesionScaleAt(s), 0.0); },
+                                               Refusal::Damaged},
+                                           RefusalCase{"ResidueScaleInfinite", Base::Mid,
+                                                       [](Bytes& b, const Scenario& s) {
+                                                           setReal(b, residueScaleAt(s) + 8, HUGE_VAL);
+                                                       },
+                                                       Refusal::Damaged}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(SavedSeasonLoad, AMissingFileCannotBeOpened) {
     TempDir dir;
@@ -699,12 +729,24 @@ TEST_P(StartupScenario, LoadsTheNamedFileElseStartupSsn) {
 INSTANTIATE_TEST_SUITE_P(
     Lookups, StartupScenario,
     ::testing::Values(
-        StartupCase{"NamedFileFound", {{"wheat.ssn", fileOfYear(7)}, {"STARTUP.SSN", fileOfYear(8)}}, {},
-                    "wheat.ssn", true, 7, "wheat.ssn", {}},
-        StartupCase{"NamedFileMissingThenStartupSsn", {{"STARTUP.SSN", fileOfYear(8)}}, {}, "gone.ssn", true, 8,
-                    "STARTUP.SSN", {"Cannot open file gone.ssn"}},
-        StartupCase{"NamedFileMissingNoStartupSsn", {}, {}, "gone.ssn", false, 99, "before",
+        StartupCase{"NamedFileFound",
+                    {{"wheat.ssn", fileOfYear(7)}, {"STARTUP.SSN", fileOfYear(8)}},
+                    {},
+                    "wheat.ssn",
+                    true,
+                    7,
+                    "wheat.ssn",
+                    {}},
+        StartupCase{"NamedFileMissingThenStartupSsn",
+                    {{"STARTUP.SSN", fileOfYear(8)}},
+                    {},
+                    "gone.ssn",
+                    true,
+                    8,
+                    "STARTUP.SSN",
                     {"Cannot open file gone.ssn"}},
+        StartupCase{
+            "NamedFileMissingNoStartupSsn", {}, {}, "gone.ssn", false, 99, "before", {"Cannot open file gone.ssn"}},
         StartupCase{"NamedFileDamagedThenStartupSsn",
                     {{"bad.ssn", Bytes(10, 'x')}, {"STARTUP.SSN", fileOfYear(8)}},
                     {},
@@ -713,10 +755,16 @@ INSTANTIATE_TEST_SUITE_P(
                     8,
                     "STARTUP.SSN",
                     {"bad.ssn\nis not a Sporavel document."}},
-        StartupCase{"StartupSsnInCurrentDirFirst", {{"STARTUP.SSN", fileOfYear(8)}},
-                    {{"STARTUP.SSN", fileOfYear(9)}}, "", true, 8, "STARTUP.SSN", {}},
-        StartupCase{"StartupSsnInProgramDir", {}, {{"STARTUP.SSN", fileOfYear(9)}}, "", true, 9, "STARTUP.SSN", {},
-                    true},
+        StartupCase{"StartupSsnInCurrentDirFirst",
+                    {{"STARTUP.SSN", fileOfYear(8)}},
+                    {{"STARTUP.SSN", fileOfYear(9)}},
+                    "",
+                    true,
+                    8,
+                    "STARTUP.SSN",
+                    {}},
+        StartupCase{
+            "StartupSsnInProgramDir", {}, {{"STARTUP.SSN", fileOfYear(9)}}, "", true, 9, "STARTUP.SSN", {}, true},
         StartupCase{"NothingToLoad", {}, {}, "", false, 99, "before", {}}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -13,7 +13,7 @@ long allocationCount();
 // of exactly `size` bytes.
 class FailAllocations {
 public:
-    FailAllocations();                         // every allocation
+    FailAllocations();                           // every allocation
     explicit FailAllocations(std::size_t size);  // allocations of exactly `size` bytes
     ~FailAllocations();
     FailAllocations(const FailAllocations&) = delete;

@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -24,12 +24,12 @@
 #include "model/defaults.h"
 #include "model/document.h"
 #include "model/scenario.h"
-#include "ui/dialogs/layout_dialog.h"
+#include "ui/app/main_window.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/common/commands.h"
 #include "ui/common/key_hook.h"
-#include "ui/app/main_window.h"
 #include "ui/common/prompts.h"
+#include "ui/dialogs/layout_dialog.h"
 
 namespace sporavel::testing {
 
@@ -48,7 +48,7 @@ public:
     std::vector<desktop::FileKind> fileDialogs;
     std::vector<QString> proposals;
     std::vector<int> helpContextInDialog;  // the help topic while a file dialog was open
-    std::deque<QSize> figureSizes;                    // an empty queue keeps the offered size
+    std::deque<QSize> figureSizes;         // an empty queue keeps the offered size
     Document* document = nullptr;
 
     void message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {

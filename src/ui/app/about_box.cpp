@@ -18,12 +18,8 @@ int at(int length, int numerator, int denominator) {
 }
 
 // Dialog units to pixels, rounded to the nearest pixel.
-int unitsAcross(int units, int averageCharWidth) {
-    return (units * averageCharWidth + 2) / 4;
-}
-int unitsDown(int units, int charHeight) {
-    return (units * charHeight + 4) / 8;
-}
+int unitsAcross(int units, int averageCharWidth) { return (units * averageCharWidth + 2) / 4; }
+int unitsDown(int units, int charHeight) { return (units * charHeight + 4) / 8; }
 
 // Draws `text` centred horizontally on x with the top of its line at y.
 void drawCentred(QPainter& p, int x, int y, const QString& text) {
@@ -81,8 +77,8 @@ QRect AboutBox::unitsToPixels(const QRect& units, const QFont& font) {
     const QFontMetrics metrics(font);
     const int across = metrics.averageCharWidth();
     const int down = metrics.height();
-    return QRect(unitsAcross(units.x(), across), unitsDown(units.y(), down),
-                 unitsAcross(units.width(), across), unitsDown(units.height(), down));
+    return QRect(unitsAcross(units.x(), across), unitsDown(units.y(), down), unitsAcross(units.width(), across),
+                 unitsDown(units.height(), down));
 }
 
 void AboutBox::layOut() {
@@ -149,10 +145,8 @@ void AboutBox::paintAboutBox(QPainter& p, const QSize& inner, int screenWidth, i
 
     // The subject.
     p.setPen(kDarkBlue);
-    drawCentred(p, at(w, 1, 2), at(h, 1, 34),
-                QStringLiteral("Selection of a Fungicide Resistant Plant Pathogen"));
-    drawCentred(p, at(w, 1, 2), at(h, 3, 34),
-                QStringLiteral("in Response to the Application of Fungicides"));
+    drawCentred(p, at(w, 1, 2), at(h, 1, 34), QStringLiteral("Selection of a Fungicide Resistant Plant Pathogen"));
+    drawCentred(p, at(w, 1, 2), at(h, 3, 34), QStringLiteral("in Response to the Application of Fungicides"));
 
     // The credits and the notice, in a column over the OK button.
     p.setPen(kBlack);

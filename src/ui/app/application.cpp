@@ -15,13 +15,13 @@
 #include "model/scenario.h"
 #include "model/user_interface.h"
 #include "storage/season_file.h"
-#include "ui/common/commands.h"
-#include "ui/chart/figure.h"
-#include "ui/history/history_window.h"
 #include "ui/app/instances.h"
-#include "ui/common/key_hook.h"
 #include "ui/app/main_window.h"
+#include "ui/chart/figure.h"
+#include "ui/common/commands.h"
+#include "ui/common/key_hook.h"
 #include "ui/common/prompts.h"
+#include "ui/history/history_window.h"
 
 // The pages and pictures compiled into the program's library.
 void initResources() {

@@ -11,13 +11,13 @@
 namespace sporavel::desktop {
 
 struct StartOptions {
-    QString file;             // the saved season file named on the command line
-    bool showAbout = true;    // the first instance shows the About box
+    QString file;               // the saved season file named on the command line
+    bool showAbout = true;      // the first instance shows the About box
     bool checkStartup = false;  // start, show the main window, print the time taken and end
     bool help = false;          // --help or -h: the usage text, nothing else
     bool version = false;       // --version: the version line, nothing else
-    QString exportChart;      // with a file: draw its chart to this PNG or SVG and end
-    QString exportHistory;    // with a file: draw its season history to this PNG, SVG or CSV and end
+    QString exportChart;        // with a file: draw its chart to this PNG or SVG and end
+    QString exportHistory;      // with a file: draw its season history to this PNG, SVG or CSV and end
     QSize exportSize{1600, 1000};
 };
 

@@ -38,9 +38,9 @@ public:
     // `window` is this instance's main window; `screenWidth`/`screenHeight` the
     // screen size read once at start-up. `directory` is the per-user folder of
     // the sockets (empty = defaultDirectory()).
-    InstanceRegistry(QWidget* window, int screenWidth, int screenHeight,
-                     const QString& directory = {}, QObject* parent = nullptr);
-    ~InstanceRegistry() override;   // stops listening, removes its socket
+    InstanceRegistry(QWidget* window, int screenWidth, int screenHeight, const QString& directory = {},
+                     QObject* parent = nullptr);
+    ~InstanceRegistry() override;  // stops listening, removes its socket
 
     // Listens on a socket of its own in the folder. Returns true when no other
     // live instance was found (this is the first instance). Sockets nobody
@@ -79,8 +79,8 @@ private:
     class ArrangeRound;
 
     bool prepareDirectory();
-    QStringList instanceNames() const;   // sorted, from the folder
-    QString windowState() const;         // "normal", "minimised" or "hidden"
+    QStringList instanceNames() const;  // sorted, from the folder
+    QString windowState() const;        // "normal", "minimised" or "hidden"
     void acceptConnections();
     void serve(QLocalSocket* socket);
 

@@ -7,9 +7,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -25,18 +25,18 @@
 #include "model/scenario.h"
 #include "report/log.h"
 #include "storage/season_file.h"
-#include "ui/dialogs/dialogs.h"
-#include "ui/economics/economics_window.h"
-#include "ui/history/history_window.h"
-#include "ui/strategies/strategies_window.h"
-#include "ui/profile/profile_window.h"
 #include "ui/app/about_box.h"
+#include "ui/app/help_window.h"
+#include "ui/app/instances.h"
 #include "ui/chart/chart_menu.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/common/commands.h"
-#include "ui/app/help_window.h"
-#include "ui/app/instances.h"
 #include "ui/common/prompts.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/economics/economics_window.h"
+#include "ui/history/history_window.h"
+#include "ui/profile/profile_window.h"
+#include "ui/strategies/strategies_window.h"
 
 namespace sporavel::desktop {
 
@@ -55,25 +55,43 @@ struct Popup {
 const std::vector<Popup>& menuTable() {
     static const std::vector<Popup> table = {
         {"&File",
-         {{cmd::Run, "&Run"}, {0, ""}, {cmd::New, "&New"}, {cmd::Open, "&Open..."}, {cmd::SaveAs, "&Save As..."},
-          {0, ""}, {cmd::Log, "&Log to Disk..."}, {0, ""}, {cmd::Exit, "E&xit"}}},
+         {{cmd::Run, "&Run"},
+          {0, ""},
+          {cmd::New, "&New"},
+          {cmd::Open, "&Open..."},
+          {cmd::SaveAs, "&Save As..."},
+          {0, ""},
+          {cmd::Log, "&Log to Disk..."},
+          {0, ""},
+          {cmd::Exit, "E&xit"}}},
         {"Fungi&cides",
-         {{cmd::Select, "&Select..."}, {cmd::Schedules, "Sche&dules..."},
+         {{cmd::Select, "&Select..."},
+          {cmd::Schedules, "Sche&dules..."},
           {cmd::Characteristics, "&Characteristics..."}}},
         {"Fun&gus",
-         {{cmd::Resistance, "&Resistance..."}, {cmd::Inoculum, "&Inoculum..."}, {cmd::LifeCycle, "&Life Cycle..."},
-          {0, ""}, {cmd::FourSubpopulations, "&4  Subpopulations"},
+         {{cmd::Resistance, "&Resistance..."},
+          {cmd::Inoculum, "&Inoculum..."},
+          {cmd::LifeCycle, "&Life Cycle..."},
+          {0, ""},
+          {cmd::FourSubpopulations, "&4  Subpopulations"},
           {cmd::SixteenSubpopulations, "&16 Subpopulations"}}},
         {"&Plant", {{cmd::Susceptibility, "&Susceptibility..."}, {cmd::Damage, "&Damage..."}}},
         {"&Season", {{cmd::SeasonLength, "&Length of Season..."}, {cmd::StartingDate, "&Starting Date..."}}},
         {"&Economics", {{cmd::Costs, "&Costs/Price..."}, {cmd::PieChart, "Show &Pie Chart"}}},
         {"&View",
-         {{cmd::residueCurve(1), "Dithiocarbamate Residue"}, {cmd::resistanceCurve(1), "Dithiocarbamate Resistance"},
-          {cmd::residueCurve(2), "Dicarboximide Residue"}, {cmd::resistanceCurve(2), "Dicarboximide Resistance"},
-          {cmd::residueCurve(3), "Benzimidazole Residue"}, {cmd::resistanceCurve(3), "Benzimidazole Resistance"},
+         {{cmd::residueCurve(1), "Dithiocarbamate Residue"},
+          {cmd::resistanceCurve(1), "Dithiocarbamate Resistance"},
+          {cmd::residueCurve(2), "Dicarboximide Residue"},
+          {cmd::resistanceCurve(2), "Dicarboximide Resistance"},
+          {cmd::residueCurve(3), "Benzimidazole Residue"},
+          {cmd::resistanceCurve(3), "Benzimidazole Resistance"},
           {cmd::residueCurve(4), "Sterol-inhibitor Residue"},
-          {cmd::resistanceCurve(4), "Sterol-inhibitor Resistance"}, {cmd::LesionsCurve, "Lesions"},
-          {cmd::LossCurve, "% Loss"}, {0, ""}, {cmd::Colours, "Set &Colors..."}, {cmd::Arrange, "Arran&ge"}}},
+          {cmd::resistanceCurve(4), "Sterol-inhibitor Resistance"},
+          {cmd::LesionsCurve, "Lesions"},
+          {cmd::LossCurve, "% Loss"},
+          {0, ""},
+          {cmd::Colours, "Set &Colors..."},
+          {cmd::Arrange, "Arran&ge"}}},
         // Beyond the original menus, after them: the positions 0..6 keep their meaning.
         {"&Analysis",
          {{cmd::seasonHistory, "Season &History..."},
@@ -116,8 +134,8 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 QString menuName(const std::string& name) { return qs(name).replace("&", "&&"); }
 
-WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available, int menuBarHeight,
-                                 int weekBarHeight, const QMargins& frame) {
+WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available, int menuBarHeight, int weekBarHeight,
+                                 const QMargins& frame) {
     ChartView v;
     v.screen = m;
     const int chartHeight = dateLineBand(v).bottom() + 1;
@@ -234,7 +252,8 @@ void MainWindow::setItemText(int id, const QString& text) {
 }
 
 void MainWindow::postCommand(int id) {
-    QMetaObject::invokeMethod(this, [this, id] { command(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { command(id); }, Qt::QueuedConnection);
 }
 
 void MainWindow::command(int id) {
@@ -385,9 +404,7 @@ void MainWindow::openHistoryWindow() {
     m_history->activateWindow();
 }
 
-StrategiesWindow* MainWindow::strategiesWindow() const {
-    return qobject_cast<StrategiesWindow*>(m_strategies.data());
-}
+StrategiesWindow* MainWindow::strategiesWindow() const { return qobject_cast<StrategiesWindow*>(m_strategies.data()); }
 
 void MainWindow::openStrategiesWindow() {
     // Between seasons only: the sweep starts from the scenario as it stands.
@@ -521,7 +538,8 @@ void MainWindow::seasonLength() {
     runSeasonLengthDialog(m_dialogs, this);
     // Whatever closed the dialog, the profile must reach the season's end.
     if (!m_s.anchors.empty() && m_s.anchors.back().day < m_s.seasonLength) {
-        m_prompts.message(this, "Susceptibility Profile is too short for season.", "Sporavel", MessageIcon::Information);
+        m_prompts.message(this, "Susceptibility Profile is too short for season.", "Sporavel",
+                          MessageIcon::Information);
         postCommand(cmd::Susceptibility);
     }
 }
@@ -691,7 +709,6 @@ bool MainWindow::askChangeBetweenSeasons() {
 }
 
 void MainWindow::openProfileEditor() { postCommand(cmd::Susceptibility); }
-
 
 void MainWindow::logWriteFailed(const std::string& path) {
     message("Cannot write the report to " + path, "Sporavel", MessageIcon::Stop);

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "model/user_interface.h"
-#include "ui/chart/chart.h"
-#include "ui/dialogs/layout_dialog.h"
 #include "ui/app/help_window.h"
+#include "ui/chart/chart.h"
 #include "ui/common/app_link.h"
 #include "ui/common/keyboard_scrollable.h"
+#include "ui/dialogs/layout_dialog.h"
 
 class QMenu;
 class QAction;
@@ -36,8 +36,8 @@ class Prompts;
 
 // Where the main window first stands.
 struct WindowPlacement {
-    QPoint framePos;     // top-left of the frame
-    QSize size;          // the window without its frame: menu bar, chart, week bar
+    QPoint framePos;  // top-left of the frame
+    QSize size;       // the window without its frame: menu bar, chart, week bar
     bool maximised = false;
 };
 // Three quarters of the screen's width at the top left of its available
@@ -45,8 +45,8 @@ struct WindowPlacement {
 // line (the date band's bottom edge); maximised when the available area
 // cannot hold that with the frame (`frame`, the window manager's borders,
 // estimated before the window is shown).
-WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available, int menuBarHeight,
-                                 int weekBarHeight, const QMargins& frame);
+WindowPlacement defaultPlacement(const ScreenMetrics& m, const QRect& available, int menuBarHeight, int weekBarHeight,
+                                 const QMargins& frame);
 
 class MainWindow : public QMainWindow, public UserInterface, public KeyboardScrollable, public AppLink {
     Q_OBJECT
@@ -158,10 +158,10 @@ private:
     ChartWidget* m_chart = nullptr;
     QScrollBar* m_weekBar = nullptr;
     QPointer<HelpWindow> m_help;
-    QPointer<QWidget> m_profile;    // the susceptibility profile window while open
-    QPointer<QWidget> m_economics;  // the economics window while open
-    QPointer<QWidget> m_history;    // the season history window while open
-    QPointer<QWidget> m_strategies; // the Compare Strategies window once opened
+    QPointer<QWidget> m_profile;     // the susceptibility profile window while open
+    QPointer<QWidget> m_economics;   // the economics window while open
+    QPointer<QWidget> m_history;     // the season history window while open
+    QPointer<QWidget> m_strategies;  // the Compare Strategies window once opened
     InstanceRegistry* m_registry = nullptr;
     std::string m_programDir;
     int m_requestedHelp = 0;

@@ -120,7 +120,6 @@ void paintCurves(QPainter& p, const Scenario& s, const ChartView& v, const std::
 }
 
 void paintStretch(QPainter& p, const Scenario& s, const ChartView& v, int first, int last) {
-
     if (first < 0) first = 0;
     last = std::min<int>(last, static_cast<int>(s.dayRecords.size()) - 2);
     if (last < first) return;

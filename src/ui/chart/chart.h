@@ -24,7 +24,7 @@ class QPainter;
 namespace sporavel {
 struct Scenario;
 struct DayRecord;
-}
+}  // namespace sporavel
 
 namespace sporavel::desktop {
 
@@ -103,9 +103,9 @@ struct Readout {
     int value = 0;
     QString date;
     QString valueText;
-    QRect box;           // the pixels the texts may cover
-    QPoint dateAt;       // anchor of the date text (top, left or right edge)
-    QPoint valueAt;      // anchor of the value text
+    QRect box;       // the pixels the texts may cover
+    QPoint dateAt;   // anchor of the date text (top, left or right edge)
+    QPoint valueAt;  // anchor of the value text
     bool alignRight = false;
 };
 std::optional<Readout> readoutAt(const Scenario& s, const ChartView& v, QPoint point);

@@ -31,7 +31,8 @@ QString proposedBase(const std::string& documentName, const char* fallback) {
 
 int chooseChartMenuCommand(QWidget* owner, QPoint globalPos, const Scenario& s) {
     QMenu menu(owner);
-    for (const auto& [id, text] : {std::pair{cmd::CopyChart, "&Copy Chart"}, {cmd::SaveChartAs, "&Save Chart As..."},
+    for (const auto& [id, text] : {std::pair{cmd::CopyChart, "&Copy Chart"},
+                                   {cmd::SaveChartAs, "&Save Chart As..."},
                                    {cmd::ExportDayRecords, "&Export Day Records..."}}) {
         QAction* a = menu.addAction(text);
         a->setData(id);
@@ -69,9 +70,8 @@ void exportDayRecords(QWidget* owner, Prompts& prompts, const Document& doc, con
     if (!path) return;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::string csv = comparison && comparison->other.season
-                                ? report::comparisonCsv(s, *comparison->other.season)
-                                : report::dayRecordsCsv(s);
+    const std::string csv = comparison && comparison->other.season ? report::comparisonCsv(s, *comparison->other.season)
+                                                                   : report::dayRecordsCsv(s);
     const bool written = writeTextFile(*path, csv, error);
     QApplication::restoreOverrideCursor();
     if (!written) showWriteError(prompts, owner, error);

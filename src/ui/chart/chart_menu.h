@@ -11,7 +11,7 @@ class QWidget;
 namespace sporavel {
 struct Scenario;
 struct Document;
-}
+}  // namespace sporavel
 
 namespace sporavel::desktop {
 

@@ -208,11 +208,13 @@ void ChartWidget::onDayBarAction(int action) {
     switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
             m_dayBar->setSliderPosition(m_dayBarPos);
-            QMetaObject::invokeMethod(this, [this] { dayScroll(DayRequest::LineForward); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { dayScroll(DayRequest::LineForward); }, Qt::QueuedConnection);
             break;
         case QAbstractSlider::SliderPageStepAdd:
             m_dayBar->setSliderPosition(m_dayBarPos);
-            QMetaObject::invokeMethod(this, [this] { dayScroll(DayRequest::PageForward); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { dayScroll(DayRequest::PageForward); }, Qt::QueuedConnection);
             break;
         case QAbstractSlider::SliderMove:
             if (m_dayBar->isSliderDown()) return;
@@ -220,9 +222,7 @@ void ChartWidget::onDayBarAction(int action) {
             QMetaObject::invokeMethod(
                 this, [this, thumb] { dayScroll(DayRequest::ThumbReleased, thumb); }, Qt::QueuedConnection);
             break;
-        default:
-            m_dayBar->setSliderPosition(m_dayBarPos);
-            break;
+        default: m_dayBar->setSliderPosition(m_dayBarPos); break;
     }
 }
 

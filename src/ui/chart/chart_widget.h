@@ -9,16 +9,16 @@
 
 #include <optional>
 
+#include "model/document.h"
 #include "ui/chart/chart.h"
 #include "ui/chart/comparison.h"
-#include "model/document.h"
 
 class QScrollBar;
 
 namespace sporavel {
 struct Scenario;
 struct Document;
-}
+}  // namespace sporavel
 
 namespace sporavel::desktop {
 

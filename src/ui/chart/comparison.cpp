@@ -51,7 +51,8 @@ QString currentSeasonName(const Comparison& c) {
     return name.isEmpty() ? QString("(Untitled)") : name;
 }
 
-QRect comparisonLegendRect(const Scenario& /*open season*/, const Comparison& c, const ChartView& v, const QFont& font) {
+QRect comparisonLegendRect(const Scenario& /*open season*/, const Comparison& c, const ChartView& v,
+                           const QFont& font) {
     const QFontMetrics fm(font);
     const int sample = 4 * fm.averageCharWidth();
     const int gap = fm.averageCharWidth();
@@ -61,8 +62,7 @@ QRect comparisonLegendRect(const Scenario& /*open season*/, const Comparison& c,
     return QRect(v.clientWidth - width - gap, gap / 2, width, height);
 }
 
-void paintComparisonLegend(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v,
-                           const QFont& font) {
+void paintComparisonLegend(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v, const QFont& font) {
     const QRect box = comparisonLegendRect(s, c, v, font);
     const QFontMetrics fm(font);
     const int gap = fm.averageCharWidth();

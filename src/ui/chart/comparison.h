@@ -37,8 +37,7 @@ std::optional<Comparison> loadComparison(const QString& path, QString& message);
 void paintComparisonCurves(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v);
 // The legend at the top right of the client area: a solid line and the open
 // file's name, a dashed line and the other file's name.
-void paintComparisonLegend(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v,
-                           const QFont& font);
+void paintComparisonLegend(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v, const QFont& font);
 // Its place in pixels.
 QRect comparisonLegendRect(const Scenario& s, const Comparison& c, const ChartView& v, const QFont& font);
 // The legend's name of the open scenario: its document name, else "(Untitled)".

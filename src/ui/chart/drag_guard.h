@@ -58,16 +58,11 @@ public:
         switch (e->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
-            case QEvent::ContextMenu:
-                return w != nullptr;
-            case QEvent::KeyPress:
-                return static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
-            case QEvent::Show:
-                return w && w->isWindow() && w->windowType() != Qt::ToolTip;
-            case QEvent::Hide:
-                return w && (w == owner || w == owner->window());
-            case QEvent::WindowDeactivate:
-                return w && w == owner->window();
+            case QEvent::ContextMenu: return w != nullptr;
+            case QEvent::KeyPress: return static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
+            case QEvent::Show: return w && w->isWindow() && w->windowType() != Qt::ToolTip;
+            case QEvent::Hide: return w && (w == owner || w == owner->window());
+            case QEvent::WindowDeactivate: return w && w == owner->window();
             case QEvent::ApplicationStateChange:
                 return static_cast<QApplicationStateChangeEvent*>(e)->applicationState() != Qt::ApplicationActive;
             case QEvent::MouseMove:
@@ -77,8 +72,7 @@ public:
                 // other widget gets the mouse only once the grab is gone.
                 return w && w != owner && !w->isAncestorOf(owner);
             }
-            default:
-                return false;
+            default: return false;
         }
     }
 

@@ -1,8 +1,8 @@
 #include "ui/chart/figure.h"
 
-#include "model/document.h"
 #include <QPainter>
 #include <QRegularExpression>
+#include "model/document.h"
 
 #include "model/chart_units.h"
 #include "model/scenario.h"
@@ -24,7 +24,8 @@ void paintFigure(QPainter& p, const Scenario& s, const ChartView& v, const QFont
 }
 
 Picture figurePicture(const Scenario& s, const ChartView& v, const QFont& font, const QString& name) {
-    return Picture{QSize(v.clientWidth, v.clientHeight), "Sporavel season chart", name, [&s, v, font](QPainter& p) { paintFigure(p, s, v, font); }};
+    return Picture{QSize(v.clientWidth, v.clientHeight), "Sporavel season chart", name,
+                   [&s, v, font](QPainter& p) { paintFigure(p, s, v, font); }};
 }
 
 QImage renderFigure(const Scenario& s, const ChartView& v, const QFont& font) {
@@ -34,10 +35,10 @@ QImage renderFigure(const Scenario& s, const ChartView& v, const QFont& font) {
 ChartView scaledView(const ChartView& window, QSize size) {
     ChartView v = window;
     if (window.clientWidth > 0 && window.clientHeight > 0) {
-        v.screen.screenWidth = static_cast<int>(std::lround(double(window.screen.screenWidth) * size.width() /
-                                                            window.clientWidth));
-        v.screen.screenHeight = static_cast<int>(std::lround(double(window.screen.screenHeight) * size.height() /
-                                                             window.clientHeight));
+        v.screen.screenWidth =
+            static_cast<int>(std::lround(double(window.screen.screenWidth) * size.width() / window.clientWidth));
+        v.screen.screenHeight =
+            static_cast<int>(std::lround(double(window.screen.screenHeight) * size.height() / window.clientHeight));
     }
     v.clientWidth = size.width();
     v.clientHeight = size.height();

@@ -15,7 +15,7 @@ class QPainter;
 namespace sporavel {
 struct Scenario;
 struct Document;
-}
+}  // namespace sporavel
 
 namespace sporavel::desktop {
 

@@ -166,7 +166,8 @@ void SprayMarker::mouseDoubleClickEvent(QMouseEvent* e) {
     // From the event loop: the dialog's changes re-create this window.
     const int day = m_day;
     SprayMarkers* host = &m_host;
-    QMetaObject::invokeMethod(host, [host, day] { host->editSpray(day); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        host, [host, day] { host->editSpray(day); }, Qt::QueuedConnection);
 }
 
 void SprayMarker::contextMenuEvent(QContextMenuEvent* e) {
@@ -174,7 +175,8 @@ void SprayMarker::contextMenuEvent(QContextMenuEvent* e) {
     auto* chart = qobject_cast<ChartWidget*>(parentWidget());
     if (!chart) return;
     const QPoint at = e->globalPos();
-    QMetaObject::invokeMethod(chart, [chart, at] { emit chart->contextMenuRequested(at); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        chart, [chart, at] { emit chart->contextMenuRequested(at); }, Qt::QueuedConnection);
 }
 
 // --- The markers of a chart ----------------------------------------------------------

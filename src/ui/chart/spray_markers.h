@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "model/scenario.h"
-#include "ui/dialogs/layout_dialog.h"
 #include "ui/chart/chart.h"
 #include "ui/chart/drag_guard.h"
 #include "ui/common/prompts.h"
+#include "ui/dialogs/layout_dialog.h"
 
 namespace sporavel::desktop {
 

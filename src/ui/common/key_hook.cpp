@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "ui/common/commands.h"
 #include "ui/common/app_link.h"
+#include "ui/common/commands.h"
 
 namespace sporavel::desktop {
 
@@ -19,15 +19,12 @@ int acceleratorCommand(const QKeyEvent& e) {
         e.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool ctrl = mods.testFlag(Qt::ControlModifier);
     switch (e.key()) {
-        case Qt::Key_Z:
-            return mods == Qt::AltModifier ? cmd::Debug : 0;
+        case Qt::Key_Z: return mods == Qt::AltModifier ? cmd::Debug : 0;
         case Qt::Key_Plus:  // Shift+"=" or the keypad's "+"
             if (mods.testFlag(Qt::AltModifier) || mods.testFlag(Qt::MetaModifier)) return 0;
             return ctrl ? cmd::WeekForward : cmd::DayForward;
-        case Qt::Key_Equal:
-            return mods == (Qt::ControlModifier | Qt::ShiftModifier) ? cmd::WeekForward : 0;
-        default:
-            break;
+        case Qt::Key_Equal: return mods == (Qt::ControlModifier | Qt::ShiftModifier) ? cmd::WeekForward : 0;
+        default: break;
     }
     if (mods == Qt::ControlModifier) {
         if (e.key() == Qt::Key_PageUp) return cmd::PageLeft;

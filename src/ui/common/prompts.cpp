@@ -1,9 +1,9 @@
 #include "ui/common/prompts.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -147,7 +147,8 @@ namespace {
 // offers to replace a file, and stays open on No.
 class FileDialog : public QFileDialog {
 public:
-    FileDialog(QWidget* owner, FileKind kind, Prompts& prompts) : QFileDialog(owner), m_kind(kind), m_prompts(prompts) {}
+    FileDialog(QWidget* owner, FileKind kind, Prompts& prompts)
+        : QFileDialog(owner), m_kind(kind), m_prompts(prompts) {}
     QString chosen;
 
     void accept() override {
@@ -224,8 +225,8 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
     dialog.setDirectory(folder);
     // The side bar: the user's own folders, and the examples for Open.
     QList<QUrl> places;
-    for (const QString& place : {QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                 QDir::currentPath()}) {
+    for (const QString& place :
+         {QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::currentPath()}) {
         const QUrl url = QUrl::fromLocalFile(place);
         if (QFileInfo(place).isDir() && !places.contains(url)) places.append(url);
     }
@@ -238,9 +239,7 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
         case FileKind::LogFile: dialog.setNameFilters({"Log files (*.TXT *.txt)", "All files (*)"}); break;
         case FileKind::Figure:
         case FileKind::HistoryFigure:
-        case FileKind::SweepPlot:
-            dialog.setNameFilters({"Figures (*.png *.svg *.PNG *.SVG)", "All files (*)"});
-            break;
+        case FileKind::SweepPlot: dialog.setNameFilters({"Figures (*.png *.svg *.PNG *.SVG)", "All files (*)"}); break;
         case FileKind::DayRecords:
         case FileKind::historyCsv:
         case FileKind::SweepCsv: dialog.setNameFilters({"CSV files (*.csv *.CSV)", "All files (*)"}); break;

@@ -7,13 +7,13 @@
 #include <array>
 #include <string>
 
-#include "model/user_interface.h"
 #include "model/dates.h"
 #include "model/lists.h"
 #include "model/scenario.h"
-#include "ui/dialogs/layout_dialog.h"
-#include "ui/common/prompts.h"
+#include "model/user_interface.h"
 #include "ui/common/key_hook.h"
+#include "ui/common/prompts.h"
+#include "ui/dialogs/layout_dialog.h"
 
 namespace sporavel::desktop {
 

@@ -18,7 +18,9 @@ namespace {
 
 using K = ControlKind;
 
-const DialogLayout kCalculator{"Subpopulation Calculator", 109, 189,
+const DialogLayout kCalculator{"Subpopulation Calculator",
+                               109,
+                               189,
                                {{145, K::TextCentre, "", 0, 5, 109, 8},
                                 {232, K::TextRight, "", 5, 28, 98, 14},
                                 {233, K::Button, " &( ", 4, 56, 24, 14},
@@ -83,8 +85,7 @@ public:
             button(240)->hide();
             button(241)->hide();
         }
-        for (int id : kCommandButtons)
-            connect(button(id), &QPushButton::clicked, this, [this, id] { command(id); });
+        for (int id : kCommandButtons) connect(button(id), &QPushButton::clicked, this, [this, id] { command(id); });
         showExpression();
     }
 
@@ -131,8 +132,8 @@ private:
                 showExpression();
                 return;
             case 246:
-                setText(232, QString::fromStdString(calculator::resultText(
-                                 m_expression, m_sixteen, m_ctx.s.lifeCycle.sporulatingLesions)));
+                setText(232, QString::fromStdString(calculator::resultText(m_expression, m_sixteen,
+                                                                           m_ctx.s.lifeCycle.sporulatingLesions)));
                 m_resultShown = true;
                 return;
             default: append(id); return;

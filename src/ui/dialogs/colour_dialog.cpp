@@ -49,7 +49,9 @@ constexpr int kFirstSwatch = 294;   // curve k: swatch 294 + k
 constexpr int kLesionCurve = 8;
 
 // Curve order: residues of fungicides 1-4, resistances 1-4, lesions, % loss.
-const DialogLayout kColours{"COLOR CHOICES", 234, 165,
+const DialogLayout kColours{"COLOR CHOICES",
+                            234,
+                            165,
                             {{65534, K::TextCentre, "COLOR CHOICES", 0, 10, 224, 10},
                              {292, K::Radio, "Lesions", 32, 30, 64, 10},
                              {-1, K::Text, "RESIDUE:", 32, 42, 64, 10},
@@ -166,7 +168,8 @@ public:
             for (int i = 0; i < 8; ++i) {
                 const int id = row == 0 ? kPaletteTop[i] : kPaletteBottom[i];
                 const int k = id - kFirstPalette;
-                auto* b = new PaletteButton(qColour(paletteColours[k]), [this, k] { paletteChosen(k); }, this);
+                auto* b = new PaletteButton(
+                    qColour(paletteColours[k]), [this, k] { paletteChosen(k); }, this);
                 b->setObjectName(QString("id%1").arg(id));
                 b->setGeometry(toPixels(kPaletteX[i], row == 0 ? kPaletteTopY : kPaletteBottomY, kPaletteW, kPaletteH));
                 setTabOrder(previous, b);

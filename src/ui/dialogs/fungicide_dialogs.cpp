@@ -8,10 +8,10 @@
 #include <cstring>
 #include <map>
 
-#include "model/user_interface.h"
 #include "model/defaults.h"
 #include "model/fungicide_store.h"
 #include "model/scenario.h"
+#include "model/user_interface.h"
 #include "ui/common/commands.h"
 #include "ui/common/prompts.h"
 #include "ui/dialogs/dialogs.h"
@@ -74,7 +74,9 @@ private:
 
 // --- Fungicide selection --------------------------------------------------------
 
-const DialogLayout kSelection{" FUNGICIDE SELECTIONS ", 113, 102,
+const DialogLayout kSelection{" FUNGICIDE SELECTIONS ",
+                              113,
+                              102,
                               {{65534, K::TextCentre, " FUNGICIDE SELECTIONS ", 0, 5, 110, 12},
                                {158, K::Select, "", 12, 25, 92, 18},
                                {159, K::Select, "", 12, 50, 92, 18},
@@ -146,7 +148,9 @@ constexpr int kNameField = 173;
 constexpr int kFieldX = 128;  // labels end here, fields begin
 
 DialogLayout characteristicsLayout() {
-    DialogLayout layout{"FUNGICIDE CHARACTERISTICS", 222, 214,
+    DialogLayout layout{"FUNGICIDE CHARACTERISTICS",
+                        222,
+                        214,
                         {{133, K::TextCentre, "FUNGICIDE CHARACTERISTICS", 0, 5, 221, 8},
                          {157, K::Select, "", 64, 15, 92, 18},
                          {-1, K::TextRight, "Name = ", 0, 36, kFieldX, 12},
@@ -233,8 +237,8 @@ private:
 // --- Fungicide resistance -------------------------------------------------------
 
 DialogLayout resistanceLayout() {
-    DialogLayout layout{" FUNGICIDE RESISTANCE ", 145, 118,
-                        {{65534, K::TextCentre, " FUNGICIDE RESISTANCE ", 0, 5, 145, 8}}};
+    DialogLayout layout{
+        " FUNGICIDE RESISTANCE ", 145, 118, {{65534, K::TextCentre, " FUNGICIDE RESISTANCE ", 0, 5, 145, 8}}};
     for (int i = 1; i <= kRealFungicides; ++i) {
         layout.controls.push_back({200 + i, K::Text, "", 10, 10 + 15 * i, 84, 8});
         layout.controls.push_back({300 + i, K::Edit, "", 94, 9 + 15 * i, 36, 12, 8});
@@ -272,7 +276,9 @@ protected:
 }  // namespace
 
 bool runSelectionDialog(DialogContext& ctx, QWidget* owner) { return runModal<SelectionDialog>(ctx, owner); }
-bool runCharacteristicsDialog(DialogContext& ctx, QWidget* owner) { return runModal<CharacteristicsDialog>(ctx, owner); }
+bool runCharacteristicsDialog(DialogContext& ctx, QWidget* owner) {
+    return runModal<CharacteristicsDialog>(ctx, owner);
+}
 bool runResistanceDialog(DialogContext& ctx, QWidget* owner) { return runModal<ResistanceDialog>(ctx, owner); }
 
 }  // namespace sporavel::desktop

@@ -25,7 +25,9 @@ void showRefusal(LayoutDialog& d, const FungusRefusal& refusal, int id) {
 
 // --- Fungus life cycle --------------------------------------------------------------
 
-const DialogLayout kLifeCycle{" FUNGUS LIFE CYCLE ", 200, 220,
+const DialogLayout kLifeCycle{" FUNGUS LIFE CYCLE ",
+                              200,
+                              220,
                               {{65534, K::TextCentre, " FUNGUS LIFE CYCLE ", 0, 6, 200, 10},
                                {-1, K::TextRight, "Infection Efficiency = ", 0, 26, 104, 12},
                                {187, K::Edit, "", 104, 26, 36, 12, 8},
@@ -103,7 +105,9 @@ protected:
 
 // --- Inoculum -----------------------------------------------------------------------
 
-const DialogLayout kInoculum{" INOCULUM ", 176, 145,
+const DialogLayout kInoculum{" INOCULUM ",
+                             176,
+                             145,
                              {{65534, K::TextCentre, " INOCULUM ", 0, 6, 176, 10},
                               {-1, K::Text, "This season's initial inoculum is", 8, 25, 0, 10},
                               {228, K::Edit, "", 8, 38, 44, 12, 14},

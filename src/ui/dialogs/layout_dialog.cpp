@@ -4,9 +4,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "model/checks.h"
-#include "model/parameters.h"
 #include "model/numbers.h"
+#include "model/parameters.h"
 #include "model/scenario.h"
-#include "ui/dialogs/select_control.h"
 #include "ui/common/prompts.h"
+#include "ui/dialogs/select_control.h"
 
 namespace sporavel::desktop {
 
@@ -70,8 +70,7 @@ protected:
 };
 }  // namespace
 
-LayoutDialog::LayoutDialog(const DialogLayout& layout, DialogContext& ctx, int topic, bool fieldHelp,
-                           QWidget* parent)
+LayoutDialog::LayoutDialog(const DialogLayout& layout, DialogContext& ctx, int topic, bool fieldHelp, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_topic(topic), m_fieldHelp(fieldHelp) {
     setWindowTitle(QString(layout.title).trimmed());
     setModal(true);
@@ -303,7 +302,8 @@ void LayoutDialog::fitControls() {
         const QFontMetrics fm = e->fontMetrics();
         int text = fm.horizontalAdvance(e->text().trimmed());
         for (const auto& [id, w] : m_controls)
-            if (w == e && m_limits.count(id)) text = std::max(text, fm.horizontalAdvance(QString(m_limits.at(id), '0')));
+            if (w == e && m_limits.count(id))
+                text = std::max(text, fm.horizontalAdvance(QString(m_limits.at(id), '0')));
         const QMargins m = e->textMargins();
         const int needed = text + 2 * frame + 6 + m.left() + m.right();
         if (e->width() < needed) e->resize(needed, e->height());
@@ -330,7 +330,8 @@ void LayoutDialog::fitControls() {
         if (!label->isVisibleTo(this) || label->width() >= hint) continue;
         QRect r = label->geometry();
         if (label->alignment() & Qt::AlignRight) r.setLeft(r.right() + 1 - hint);
-        else if (label->alignment() & Qt::AlignHCenter) r.adjust(-(hint - r.width()) / 2, 0, (hint - r.width() + 1) / 2, 0);
+        else if (label->alignment() & Qt::AlignHCenter)
+            r.adjust(-(hint - r.width()) / 2, 0, (hint - r.width() + 1) / 2, 0);
         else r.setWidth(hint);
         label->setGeometry(r);
         shift = std::max(shift, gap - r.left());

@@ -38,17 +38,17 @@ struct DialogContext {
 };
 
 enum class ControlKind {
-    Text,         // static text, left-aligned
-    TextCentre,   // static text, centred
-    TextRight,    // static text, right-aligned
-    Edit,         // edit field; `limit` characters are read
-    EditRight,    // edit field with right-aligned text
+    Text,        // static text, left-aligned
+    TextCentre,  // static text, centred
+    TextRight,   // static text, right-aligned
+    Edit,        // edit field; `limit` characters are read
+    EditRight,   // edit field with right-aligned text
     Button,
     DefaultButton,
-    Select,       // the select control
-    HScroll,      // horizontal scroll bar
-    Radio,        // radio button (auto-exclusive within the dialog)
-    Frame,        // a plain widget the dialog paints or fills itself
+    Select,   // the select control
+    HScroll,  // horizontal scroll bar
+    Radio,    // radio button (auto-exclusive within the dialog)
+    Frame,    // a plain widget the dialog paints or fills itself
 };
 
 struct ControlDef {

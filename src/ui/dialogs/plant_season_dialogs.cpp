@@ -16,7 +16,9 @@ using K = ControlKind;
 
 // --- Plant damage -------------------------------------------------------------
 
-const DialogLayout kDamage{" DAMAGE ", 154, 90,
+const DialogLayout kDamage{" DAMAGE ",
+                           154,
+                           90,
                            {{65534, K::TextCentre, " DAMAGE ", 0, 6, 154, 10},
                             {-1, K::TextRight, "Damage Constant = ", 0, 26, 94, 12},
                             {197, K::Edit, "", 94, 26, 44, 12, 10},
@@ -37,9 +39,7 @@ protected:
         auto& d = m_ctx.s.damage;
         const double constant = readReal(197, d.damageConstant);
         const double loss = readReal(198, d.maximumCropLoss);
-        if (!check("damageConstant", constant, 197) ||
-            !check("maximumCropLoss", loss, 198))
-            return false;
+        if (!check("damageConstant", constant, 197) || !check("maximumCropLoss", loss, 198)) return false;
         d.damageConstant = constant;
         d.maximumCropLoss = loss;
         return true;
@@ -48,7 +48,9 @@ protected:
 
 // --- Economics ----------------------------------------------------------------
 
-const DialogLayout kEconomics{" ECONOMICS ", 132, 108,
+const DialogLayout kEconomics{" ECONOMICS ",
+                              132,
+                              108,
                               {{65534, K::TextCentre, " ECONOMICS ", 0, 6, 132, 10},
                                {-1, K::TextRight, "Application Cost = ", 0, 26, 86, 12},
                                {204, K::EditRight, "", 86, 26, 32, 12, 5},
@@ -73,8 +75,7 @@ protected:
         const double application = readReal(204, s.applicationCost);
         const double fixed = readReal(205, s.fixedCosts);
         const double revenue = readReal(206, s.maximumRevenue);
-        if (!check("applicationCost", application, 204) ||
-            !check("fixedCosts", fixed, 205) ||
+        if (!check("applicationCost", application, 204) || !check("fixedCosts", fixed, 205) ||
             !check("maximumRevenue", revenue, 206))
             return false;
         s.applicationCost = application;
@@ -86,7 +87,9 @@ protected:
 
 // --- Length of season -----------------------------------------------------------
 
-const DialogLayout kSeasonLength{" LENGTH OF SEASON ", 133, 76,
+const DialogLayout kSeasonLength{" LENGTH OF SEASON ",
+                                 133,
+                                 76,
                                  {{65534, K::TextCentre, " LENGTH OF SEASON ", 0, 6, 133, 10},
                                   {-1, K::TextRight, "Length of Season = ", 0, 26, 84, 12},
                                   {199, K::Edit, "", 84, 26, 16, 12, 3},
@@ -113,7 +116,9 @@ protected:
 
 // --- Starting date --------------------------------------------------------------
 
-const DialogLayout kStartingDate{"STARTING DATE", 164, 85,
+const DialogLayout kStartingDate{"STARTING DATE",
+                                 164,
+                                 85,
                                  {{65534, K::TextCentre, "STARTING DATE", 0, 5, 164, 10},
                                   {200, K::TextCentre, "", 8, 20, 28, 10},
                                   {201, K::TextCentre, "", 8, 35, 28, 10},

@@ -9,10 +9,10 @@
 #include <array>
 #include <map>
 
-#include "model/user_interface.h"
 #include "model/numbers.h"
 #include "model/scenario.h"
 #include "model/schedule_edit.h"
+#include "model/user_interface.h"
 #include "ui/common/commands.h"
 #include "ui/common/prompts.h"
 #include "ui/dialogs/dialogs.h"
@@ -79,7 +79,9 @@ int doseField(int row) { return 310 + row; }
 
 const DialogLayout& scheduleLayout() {
     static const DialogLayout layout = [] {
-        DialogLayout l{"SPRAY SCHEDULE", 191, 214,
+        DialogLayout l{"SPRAY SCHEDULE",
+                       191,
+                       214,
                        {{-1, K::TextCentre, "SPRAY SCHEDULE", 0, 5, 191, 12},
                         {kSelect, K::Select, "", 50, 15, 92, 18},
                         {-1, K::Text, "Day", 12, 40, 0, 8},
@@ -240,7 +242,9 @@ private:
 
 // --- Fast dates -------------------------------------------------------------------
 
-const DialogLayout kFastDates{"", 140, 72,
+const DialogLayout kFastDates{"",
+                              140,
+                              72,
                               {{-1, K::Text, "First Spray Date", 41, 14, 67, 8},
                                {171, K::Edit, "", 111, 11, 16, 12, 3},
                                {-1, K::Text, "Days Between Applications", 5, 27, 104, 8},
@@ -278,7 +282,9 @@ private:
 
 // --- Fast doses -------------------------------------------------------------------
 
-const DialogLayout kFastDoses{"", 144, 78,
+const DialogLayout kFastDoses{"",
+                              144,
+                              78,
                               {{-1, K::Text, "Dose for all applications", 5, 27, 104, 8},
                                {170, K::Edit, "", 111, 26, 24, 12, 6},
                                {1, K::DefaultButton, "   OK   ", 27, 46, 30, 14},

@@ -35,7 +35,8 @@ QImage SelectControl::picture() {
 QSize SelectControl::sizeHint() const { return {120, std::max(18, fontMetrics().height() + 4)}; }
 
 void SelectControl::notify(void (SelectControl::*signal)()) {
-    QMetaObject::invokeMethod(this, [this, signal] { emit(this->*signal)(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, signal] { emit(this->*signal)(); }, Qt::QueuedConnection);
 }
 
 void SelectControl::addItem(const QString& text) { m_items.append(text); }

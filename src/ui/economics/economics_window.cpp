@@ -197,9 +197,7 @@ EconomicsPicture economicsPicture(const EconomicsAmounts& a) {
 
 // --- Mapping and painting ---------------------------------------------------------
 
-double EconomicsView::scale() const {
-    return std::min(screen.screenWidth / 3500.0, screen.screenHeight / 2000.0);
-}
+double EconomicsView::scale() const { return std::min(screen.screenWidth / 3500.0, screen.screenHeight / 2000.0); }
 
 int EconomicsView::pixelX(double x) const { return static_cast<int>(std::lround((x - 100.0 * hPos) * scale())); }
 int EconomicsView::pixelY(double y) const { return static_cast<int>(std::lround((y - 100.0 * vPos) * scale())); }
@@ -282,8 +280,8 @@ void paintEconomics(QPainter& p, const EconomicsPicture& picture, const Economic
         } else if (const auto* b = std::get_if<PieBox>(&item)) {
             p.setBrush(fillBrush(b->fill));
             // The box's right and bottom edges lie outside it.
-            const QRect r = pixelBox(v, b->box.left(), b->box.top(), b->box.right(), b->box.bottom())
-                                .adjusted(0, 0, -1, -1);
+            const QRect r =
+                pixelBox(v, b->box.left(), b->box.top(), b->box.right(), b->box.bottom()).adjusted(0, 0, -1, -1);
             if (b->circle) p.drawEllipse(r);
             else p.drawRect(r);
         }

@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "ui/common/screen_metrics.h"
 #include "ui/common/keyboard_scrollable.h"
+#include "ui/common/screen_metrics.h"
 
 class QPainter;
 class QScrollBar;

@@ -197,7 +197,8 @@ Margins margins(const HistoryGeometry& g, const QFontMetrics& fm) {
     for (int i = 0; i <= ticks; ++i)
         left = std::max(left, fm.horizontalAdvance(profitLabel(g.profitLow + i * g.profitStep, g.profitStep)));
     int right = 0;
-    for (int dcd = g.decadeLow; dcd <= g.decadeHigh; ++dcd) right = std::max(right, fm.horizontalAdvance(decadeLabel(dcd)));
+    for (int dcd = g.decadeLow; dcd <= g.decadeHigh; ++dcd)
+        right = std::max(right, fm.horizontalAdvance(decadeLabel(dcd)));
     return {left + 2 * cw, right + 2 * cw};
 }
 
@@ -251,7 +252,8 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
     // Gap years: a grey column through both panels.
     for (int i = first; i <= last; ++i) {
         if (!d.years[i].gap()) continue;
-        const int l = static_cast<int>(std::lround(g.x(i) - g.pitch / 2)), r = static_cast<int>(std::lround(g.x(i) + g.pitch / 2));
+        const int l = static_cast<int>(std::lround(g.x(i) - g.pitch / 2)),
+                  r = static_cast<int>(std::lround(g.x(i) + g.pitch / 2));
         p.fillRect(QRect(l, top.top(), std::max(1, r - l), top.height()), kGapFill);
         p.fillRect(QRect(l, bottom.top(), std::max(1, r - l), bottom.height()), kGapFill);
     }
@@ -339,7 +341,8 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
         const auto& a = d.years[i];
         const auto& b = d.years[i + 1];
         if (a.values && b.values && a.values->lesions > 0.0 && b.values->lesions > 0.0)
-            p.drawLine(QPointF(g.x(i), g.lesionsY(a.values->lesions)), QPointF(g.x(i + 1), g.lesionsY(b.values->lesions)));
+            p.drawLine(QPointF(g.x(i), g.lesionsY(a.values->lesions)),
+                       QPointF(g.x(i + 1), g.lesionsY(b.values->lesions)));
     }
     for (int i = first; i <= last; ++i)
         if (d.years[i].values && d.years[i].values->lesions > 0.0)
@@ -372,7 +375,8 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
                 p.drawLine(QPointF(g.x(i), g.percentY(a->percent)), QPointF(g.x(i + 1), g.percentY(b->percent)));
         }
         for (int i = first; i <= last; ++i)
-            if (const auto* r = slotOf(d.years[i], slot)) dot(g.x(i), g.percentY(r->percent), d.resistanceColours[slot]);
+            if (const auto* r = slotOf(d.years[i], slot))
+                dot(g.x(i), g.percentY(r->percent), d.resistanceColours[slot]);
     }
     p.restore();
     p.restore();
@@ -439,7 +443,8 @@ protected:
         const int pad = std::max(2, fm.averageCharWidth() / 2);
         QRect box(0, 0, width + 2 * pad, static_cast<int>(m_window.m_readout.size()) * fm.height() + 2 * pad);
         QPoint at = m_window.m_readoutAt + QPoint(2 * fm.averageCharWidth(), fm.height());
-        if (at.x() + box.width() > this->width()) at.setX(m_window.m_readoutAt.x() - 2 * fm.averageCharWidth() - box.width());
+        if (at.x() + box.width() > this->width())
+            at.setX(m_window.m_readoutAt.x() - 2 * fm.averageCharWidth() - box.width());
         if (at.y() + box.height() > height()) at.setY(std::max(0, height() - box.height()));
         box.moveTopLeft(at);
         p.fillRect(box, QColor(255, 255, 225));

@@ -40,8 +40,8 @@ struct HistoryData {
     std::vector<report::HistoryYear> years;
     // Slot i of the summaries in the colour of resistance curve 4 + i.
     std::array<QColor, 4> resistanceColours;
-    QColor lossColour;     // the % loss curve's
-    QColor lesionColour;   // the lesion curve's
+    QColor lossColour;    // the % loss curve's
+    QColor lesionColour;  // the lesion curve's
     QColor profitColour{70, 130, 180};
 };
 HistoryData historyData(const Scenario& s);
@@ -63,10 +63,10 @@ struct HistoryGeometry {
     QRect resistancePanel;  // the plot area of the upper panel (0..100 %)
     QRect moneyPanel;       // the plot area of the lower panel (profit and lesions)
     int first = 0, count = 0;
-    double pitch = 1.0;     // pixels per year
+    double pitch = 1.0;  // pixels per year
     double profitLow = 0.0, profitHigh = 1.0, profitStep = 1.0;
     int decadeLow = 0, decadeHigh = 1;  // the lesion axis, powers of ten
-    int pad = 0;            // pixels kept free inside each panel's frame, above and below
+    int pad = 0;                        // pixels kept free inside each panel's frame, above and below
 
     // The centre column of year index i (0: the oldest year).
     double x(int index) const;

@@ -3,11 +3,11 @@
 #include <QAbstractSlider>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QGuiApplication>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -181,7 +181,8 @@ ProfileWindow::~ProfileWindow() {
     // menu state is refreshed after the destruction.
     if (QWidget* owner = parentWidget()) {
         Document* doc = &m_doc;
-        QMetaObject::invokeMethod(owner, [doc] { ui(*doc).refreshMenuState(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            owner, [doc] { ui(*doc).refreshMenuState(); }, Qt::QueuedConnection);
     }
 }
 
@@ -309,7 +310,8 @@ void ProfileWindow::onBarAction(int action) {
     // The bar moves only as scrollWeeks decides; a thumb being dragged changes nothing.
     m_bar->setSliderPosition(m_barPos);
     if (action == QAbstractSlider::SliderMove && m_bar->isSliderDown()) return;
-    QMetaObject::invokeMethod(this, [this, action, thumb] { scrollWeeks(action, thumb); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, action, thumb] { scrollWeeks(action, thumb); }, Qt::QueuedConnection);
 }
 
 // --- Clicks and drags -------------------------------------------------------------------

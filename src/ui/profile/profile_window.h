@@ -71,8 +71,8 @@ public:
     // The readout of a drag: the dragged point's date and level beside the
     // pointer, and a gray square where the point would be dropped.
     struct Readout {
-        QRect area;                          // pixels of the client area it covers
-        QPoint dateAt, levelAt;              // top-left corners of the two texts
+        QRect area;              // pixels of the client area it covers
+        QPoint dateAt, levelAt;  // top-left corners of the two texts
         QString date, level;
         std::optional<ProfilePoint> square;  // chart units, while the pointer moves
     };

@@ -59,8 +59,8 @@ QString joinValues(const sweep::Variation& v) {
 
 // --- The set-up dialog ----------------------------------------------------------
 
-StrategySetupDialog::StrategySetupDialog(Document& doc, Prompts& prompts, const std::optional<sweep::Settings>& previous,
-                                         QWidget* parent)
+StrategySetupDialog::StrategySetupDialog(Document& doc, Prompts& prompts,
+                                         const std::optional<sweep::Settings>& previous, QWidget* parent)
     : QDialog(parent), m_doc(doc), m_prompts(prompts), m_parameters(sweep::parameters(doc.scenario)) {
     const Scenario& s = doc.scenario;
     setWindowTitle("Compare Strategies - Set Up");
@@ -120,9 +120,10 @@ StrategySetupDialog::StrategySetupDialog(Document& doc, Prompts& prompts, const 
     grid->addWidget(m_untilPercent, row, 2);
     ++row;
     const QString start = qs(doc.documentName).trimmed();
-    grid->addWidget(new QLabel("Starting scenario: the current one" + (start.isEmpty() ? QString() : " (" + start + ")") +
-                               (s.seasonInProgress && !s.seasonFinished ? ", from its season in progress" : "")),
-                    row++, 0, 1, 3);
+    grid->addWidget(
+        new QLabel("Starting scenario: the current one" + (start.isEmpty() ? QString() : " (" + start + ")") +
+                   (s.seasonInProgress && !s.seasonFinished ? ", from its season in progress" : "")),
+        row++, 0, 1, 3);
     m_count = new QLabel;
     m_count->setObjectName("count");
     m_count->setWordWrap(true);
@@ -186,8 +187,8 @@ void StrategySetupDialog::parameterChosen(int slot) {
         m_accepts[slot]->clear();
     } else {
         const auto p = sweep::findParameter(name.toStdString(), m_s);
-        m_accepts[slot]->setText(p ? "Values: " + qs(p->accepts) + "; now " +
-                                         qs(sweep::currentValue(m_s, name.toStdString())) : QString());
+        m_accepts[slot]->setText(
+            p ? "Values: " + qs(p->accepts) + "; now " + qs(sweep::currentValue(m_s, name.toStdString())) : QString());
         m_values[slot]->setText(qs(sweep::currentValue(m_s, name.toStdString())));
     }
     updateSummary();
@@ -595,7 +596,9 @@ void StrategiesWindow::setPlotColumn(int column) {
 
 void StrategiesWindow::setThirdValue(int valueIndex) { m_third->setCurrentIndex(valueIndex); }
 
-QImage StrategiesWindow::plotImage() const { return renderSweepPlot(m_results, plotChoice(), m_canvas->size(), m_canvas->font()); }
+QImage StrategiesWindow::plotImage() const {
+    return renderSweepPlot(m_results, plotChoice(), m_canvas->size(), m_canvas->font());
+}
 
 void StrategiesWindow::exportCsv() {
     if (running()) return;

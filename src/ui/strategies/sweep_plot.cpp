@@ -74,10 +74,10 @@ void paintLine(QPainter& p, const sweep::Result& r, const PlotChoice& c, QSize s
     const auto [lo, hi] = range(r, c);
     const int line = fm.height();
     int labelWidth = 0;
-    for (int k = 0; k <= 4; ++k) labelWidth = std::max(labelWidth, fm.horizontalAdvance(number(lo + (hi - lo) * k / 4)));
+    for (int k = 0; k <= 4; ++k)
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(number(lo + (hi - lo) * k / 4)));
     const QRect plot(f.area.left() + labelWidth + line, f.area.top() + line / 2,
-                     std::max(10, f.area.width() - labelWidth - 3 * line),
-                     std::max(10, f.area.height() - 4 * line));
+                     std::max(10, f.area.width() - labelWidth - 3 * line), std::max(10, f.area.height() - 4 * line));
     p.setPen(QPen(Qt::black, 1));
     p.drawRect(plot);
     const auto n = var.values.size();
@@ -89,19 +89,18 @@ void paintLine(QPainter& p, const sweep::Result& r, const PlotChoice& c, QSize s
         p.setPen(QColor(225, 225, 225));
         if (k > 0 && k < 4) p.drawLine(QPointF(plot.left() + 1, y), QPointF(plot.right() - 1, y));
         p.setPen(Qt::black);
-        p.drawText(QRectF(f.area.left(), y - line / 2.0, labelWidth + line / 2.0, line), Qt::AlignRight | Qt::AlignVCenter,
-                   number(v));
+        p.drawText(QRectF(f.area.left(), y - line / 2.0, labelWidth + line / 2.0, line),
+                   Qt::AlignRight | Qt::AlignVCenter, number(v));
     }
     // Value labels under the axis, thinned to fit.
     int widest = 1;
     for (std::size_t i = 0; i < n; ++i) widest = std::max(widest, fm.horizontalAdvance(valueText(var, i)) + line);
-    const std::size_t every = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(
-                                                           widest * 1.0 / std::max(1.0, plot.width() / std::max<double>(1, n)))));
+    const std::size_t every = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::ceil(widest * 1.0 / std::max(1.0, plot.width() / std::max<double>(1, n)))));
     for (std::size_t i = 0; i < n; i += every)
         p.drawText(QRectF(px(i) - widest / 2.0, plot.bottom() + 2, widest, line), Qt::AlignHCenter | Qt::AlignTop,
                    valueText(var, i));
-    p.drawText(QRect(plot.left(), plot.bottom() + line + 4, plot.width(), line), Qt::AlignHCenter,
-               columnTitle(r, 1));
+    p.drawText(QRect(plot.left(), plot.bottom() + line + 4, plot.width(), line), Qt::AlignHCenter, columnTitle(r, 1));
     // The line, broken where a combination has no value.
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(QColor(33, 102, 172), 2);
@@ -229,7 +228,8 @@ std::uint64_t cellCombination(const sweep::Result& r, const PlotChoice& c, int r
     const auto& vars = r.settings.variations;
     std::uint64_t index = static_cast<std::uint64_t>(row) * vars[1].values.size() + static_cast<std::uint64_t>(column);
     if (vars.size() >= 3) {
-        const std::uint64_t third = static_cast<std::uint64_t>(std::clamp<int>(c.thirdValue, 0, static_cast<int>(vars[2].values.size()) - 1));
+        const std::uint64_t third =
+            static_cast<std::uint64_t>(std::clamp<int>(c.thirdValue, 0, static_cast<int>(vars[2].values.size()) - 1));
         index = index * vars[2].values.size() + third;
     }
     return index;

@@ -41,10 +41,10 @@ QColor scaleColour(double t);
 
 // Where the dose map stands on a surface, for drawing and for tests.
 struct DoseMapGeometry {
-    QRect map;      // the cells' area
-    QRect scale;    // the colour scale's bar
-    int columns = 0;  // values of the second varied parameter (across)
-    int rows = 0;     // values of the first varied parameter (down, first value at the top)
+    QRect map;                     // the cells' area
+    QRect scale;                   // the colour scale's bar
+    int columns = 0;               // values of the second varied parameter (across)
+    int rows = 0;                  // values of the first varied parameter (down, first value at the top)
     double low = 0.0, high = 1.0;  // the value range the colours span
     QRect cell(int row, int column) const;
 };

@@ -41,16 +41,10 @@ QFont systemFont(int pointSize) {
 }
 
 // Dialog units to pixels, rounded to the nearest pixel.
-int across(int units, const QFont& font) {
-    return (units * QFontMetrics(font).averageCharWidth() + 2) / 4;
-}
-int down(int units, const QFont& font) {
-    return (units * QFontMetrics(font).height() + 4) / 8;
-}
+int across(int units, const QFont& font) { return (units * QFontMetrics(font).averageCharWidth() + 2) / 4; }
+int down(int units, const QFont& font) { return (units * QFontMetrics(font).height() + 4) / 8; }
 
-int frac(int length, int numerator, int denominator) {
-    return length * numerator / denominator;
-}
+int frac(int length, int numerator, int denominator) { return length * numerator / denominator; }
 
 // The bounding box of the pixels in `area` that satisfy `match`.
 QRect boundingBox(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& match) {
@@ -68,12 +62,8 @@ QRect boundingBox(const QImage& image, const QRect& area, const std::function<bo
 
 // Text colours over white, kept apart from the logo's colours and from
 // antialiasing fringes lighter than half strength.
-bool isRed(QRgb c) {
-    return qRed(c) >= 200 && qRed(c) - qGreen(c) > 128 && std::abs(qGreen(c) - qBlue(c)) < 24;
-}
-bool isDarkBlue(QRgb c) {
-    return qBlue(c) - qRed(c) > 64 && qGreen(c) - qRed(c) > 30 && qBlue(c) > qGreen(c);
-}
+bool isRed(QRgb c) { return qRed(c) >= 200 && qRed(c) - qGreen(c) > 128 && std::abs(qGreen(c) - qBlue(c)) < 24; }
+bool isDarkBlue(QRgb c) { return qBlue(c) - qRed(c) > 64 && qGreen(c) - qRed(c) > 30 && qBlue(c) > qGreen(c); }
 bool isBlack(QRgb c) {
     return qRed(c) < 128 && std::abs(qRed(c) - qGreen(c)) < 20 && std::abs(qGreen(c) - qBlue(c)) < 20;
 }
@@ -87,9 +77,7 @@ QImage paintInside(const Case& c, const QSize& inner) {
     return image;
 }
 
-QSize innerSize(const QFont& font) {
-    return {across(AboutBox::kWidthUnits, font), down(AboutBox::kHeightUnits, font)};
-}
+QSize innerSize(const QFont& font) { return {across(AboutBox::kWidthUnits, font), down(AboutBox::kHeightUnits, font)}; }
 
 class AboutBoxCase : public ::testing::TestWithParam<Case> {};
 

@@ -38,37 +38,32 @@ struct Instance {
     std::unique_ptr<QWidget> window;
     std::unique_ptr<InstanceRegistry> registry;
 
-    ~Instance()
-    {
-        registry.reset();   // before the window it watches
+    ~Instance() {
+        registry.reset();  // before the window it watches
         window.reset();
     }
 };
 
-std::unique_ptr<Instance> startInstance(const QString& dir, int screenWidth, int screenHeight)
-{
+std::unique_ptr<Instance> startInstance(const QString& dir, int screenWidth, int screenHeight) {
     auto instance = std::make_unique<Instance>();
     instance->window = std::make_unique<QWidget>();
     instance->window->setGeometry(40, 50, 320, 240);
     instance->window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(instance->window.get()));
-    instance->registry =
-        std::make_unique<InstanceRegistry>(instance->window.get(), screenWidth, screenHeight, dir);
+    instance->registry = std::make_unique<InstanceRegistry>(instance->window.get(), screenWidth, screenHeight, dir);
     instance->registry->start();
     return instance;
 }
 
 // Sockets (and other entries) named like instances.
-QStringList instanceEntries(const QString& dir)
-{
+QStringList instanceEntries(const QString& dir) {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     names.removeIf([](const QString& n) { return !InstanceRegistry::isInstanceName(n); });
     return names;
 }
 
 // A socket file nobody listens on, as a crashed instance leaves it.
-void makeStaleSocket(const QString& path)
-{
+void makeStaleSocket(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
@@ -80,11 +75,9 @@ void makeStaleSocket(const QString& path)
     ::close(fd);
 }
 
-int modeOf(const QString& path)
-{
+int modeOf(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return int(st.st_mode & 07777);
 }
 
@@ -95,26 +88,22 @@ struct Reply {
     bool closed = false;
 };
 
-Reply exchange(const QString& path, const QByteArray& request)
-{
+Reply exchange(const QString& path, const QByteArray& request) {
     Reply reply;
     QLocalSocket socket;
     socket.connectToServer(path);
-    EXPECT_TRUE(socket.waitForConnected(1000));   // answered by the kernel, not the event loop
+    EXPECT_TRUE(socket.waitForConnected(1000));  // answered by the kernel, not the event loop
     socket.write(request);
-    (void)QTest::qWaitFor([&] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; },
-                    3000);
+    (void)QTest::qWaitFor([&] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; }, 3000);
     reply.data = socket.readAll();
     reply.closed = socket.state() != QLocalSocket::ConnectedState;
     return reply;
 }
 
-int arrangeAndWait(InstanceRegistry& registry, int timeoutMs = 5000)
-{
+int arrangeAndWait(InstanceRegistry& registry, int timeoutMs = 5000) {
     QSignalSpy spy(&registry, &InstanceRegistry::arranged);
     registry.arrange();
-    if (!spy.wait(timeoutMs) || spy.count() != 1)
-        return -1;
+    if (!spy.wait(timeoutMs) || spy.count() != 1) return -1;
     return spy.at(0).at(0).toInt();
 }
 
@@ -125,8 +114,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(InstancesTest, OnlyTheFirstOfSeveralInstancesIsFirst)
-{
+TEST_F(InstancesTest, OnlyTheFirstOfSeveralInstancesIsFirst) {
     auto a = startInstance(dir(), 800, 600);
     auto b = startInstance(dir(), 800, 600);
     EXPECT_TRUE(a->registry->isFirstInstance());
@@ -147,8 +135,7 @@ TEST_F(InstancesTest, OnlyTheFirstOfSeveralInstancesIsFirst)
     EXPECT_TRUE(d->registry->isFirstInstance()) << "all others have ended";
 }
 
-TEST_F(InstancesTest, StaleSocketIsRemovedAndNotCounted)
-{
+TEST_F(InstancesTest, StaleSocketIsRemovedAndNotCounted) {
     const QString stale = dir() + "/0000001000000000-0000000001-0000";
     makeStaleSocket(stale);
     ASSERT_TRUE(QFile::exists(stale));
@@ -165,8 +152,7 @@ TEST_F(InstancesTest, StaleSocketIsRemovedAndNotCounted)
     EXPECT_EQ(a->window->frameGeometry(), QRect(0, 0, 600, 400));
 }
 
-TEST_F(InstancesTest, FolderIsMadePrivate)
-{
+TEST_F(InstancesTest, FolderIsMadePrivate) {
     const QString fresh = dir() + "/runtime/SporavelWClass";
     auto a = startInstance(fresh, 800, 600);
     EXPECT_EQ(modeOf(fresh), 0700);
@@ -193,22 +179,18 @@ struct ArrangeCase {
     int instances;
     std::set<int> minimised;
     std::set<int> maximised;
-    int caller;   // the instance that gives the command
+    int caller;  // the instance that gives the command
     int screenWidth;
     int screenHeight;
 };
 
-void PrintTo(const ArrangeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ArrangeCase& c, std::ostream* os) { *os << c.name; }
 
 // Counts the window's changes from maximised to restored (a window manager
 // ignores moves of a maximised window, so Arrange must restore it explicitly).
 struct RestoreCounter : QObject {
     int restores = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::WindowStateChange &&
             (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) &&
             !static_cast<QWidget*>(watched)->isMaximized())
@@ -219,16 +201,12 @@ struct RestoreCounter : QObject {
 
 class ArrangeTest : public InstancesTest, public ::testing::WithParamInterface<ArrangeCase> {};
 
-TEST_P(ArrangeTest, TilesShownWindowsInStartOrder)
-{
+TEST_P(ArrangeTest, TilesShownWindowsInStartOrder) {
     const ArrangeCase& c = GetParam();
     std::vector<std::unique_ptr<Instance>> instances;
-    for (int i = 0; i < c.instances; ++i)
-        instances.push_back(startInstance(dir(), c.screenWidth, c.screenHeight));
-    for (int i : c.minimised)
-        instances[i]->window->showMinimized();
-    for (int i : c.maximised)
-        instances[i]->window->showMaximized();
+    for (int i = 0; i < c.instances; ++i) instances.push_back(startInstance(dir(), c.screenWidth, c.screenHeight));
+    for (int i : c.minimised) instances[i]->window->showMinimized();
+    for (int i : c.maximised) instances[i]->window->showMaximized();
     std::vector<std::unique_ptr<RestoreCounter>> counters(c.instances);
     for (int i : c.maximised) {
         ASSERT_TRUE(instances[i]->window->isMaximized());
@@ -251,8 +229,8 @@ TEST_P(ArrangeTest, TilesShownWindowsInStartOrder)
         }
         const QRect expected(width * column, 0, width, c.screenHeight);
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == expected; }, 2000))
-            << "frame " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
-            << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+            << "frame " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width()
+            << "x" << w->frameGeometry().height();
         EXPECT_FALSE(w->isMaximized());
         EXPECT_FALSE(w->isMinimized());
         if (counters[i]) {
@@ -264,15 +242,13 @@ TEST_P(ArrangeTest, TilesShownWindowsInStartOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrangeTest,
-    ::testing::Values(
-        ArrangeCase{"ThreeOneMinimised", 3, {1}, {}, 2, 800, 600},
-        ArrangeCase{"MaximisedIsRestored", 2, {}, {0, 1}, 1, 640, 480},
-        ArrangeCase{"SevenGetASeventhEach", 7, {}, {}, 3, 703, 500},   // 3 pixels stay uncovered
-        ArrangeCase{"AloneFillsTheScreen", 1, {}, {}, 0, 500, 300}),
+    ::testing::Values(ArrangeCase{"ThreeOneMinimised", 3, {1}, {}, 2, 800, 600},
+                      ArrangeCase{"MaximisedIsRestored", 2, {}, {0, 1}, 1, 640, 480},
+                      ArrangeCase{"SevenGetASeventhEach", 7, {}, {}, 3, 703, 500},  // 3 pixels stay uncovered
+                      ArrangeCase{"AloneFillsTheScreen", 1, {}, {}, 0, 500, 300}),
     [](const ::testing::TestParamInfo<ArrangeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(InstancesTest, SilentInstanceIsLeftOutAfterAboutASecond)
-{
+TEST_F(InstancesTest, SilentInstanceIsLeftOutAfterAboutASecond) {
     auto a = startInstance(dir(), 800, 600);
     // Listens under an instance name but never reads or answers.
     QLocalServer silent;
@@ -291,8 +267,7 @@ TEST_F(InstancesTest, SilentInstanceIsLeftOutAfterAboutASecond)
     EXPECT_TRUE(QFile::exists(dir() + "/" + name)) << "a live socket is never removed";
 }
 
-TEST_F(InstancesTest, AnswersOnlyWellFormedRequests)
-{
+TEST_F(InstancesTest, AnswersOnlyWellFormedRequests) {
     auto a = startInstance(dir(), 800, 600);
     const QString path = dir() + "/" + a->registry->socketName();
     const QRect before = a->window->frameGeometry();
@@ -311,7 +286,7 @@ TEST_F(InstancesTest, AnswersOnlyWellFormedRequests)
         "PLACE 0 0 10 10\n",
         "state /etc/passwd\n",
         QByteArray("sta\0te\n", 7),
-        QByteArray(200, 'x'),   // no end of line, too long
+        QByteArray(200, 'x'),  // no end of line, too long
         "\n",
     };
     for (const QByteArray& request : malformed) {

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
-#include <QListView>
-#include <QUrl>
 #include <QLineEdit>
-#include <functional>
+#include <QListView>
 #include <QMenu>
 #include <QTimer>
+#include <QUrl>
+#include <functional>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
 #include "engine/season.h"
 #include "report/log.h"
 #include "storage/season_file.h"
@@ -22,9 +25,6 @@
 #include "ui/app/help_window.h"
 #include "ui/chart/chart.h"
 #include "ui/common/prompts.h"
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScrollBar>
 
 #include "support/test_support.h"
 #include "ui_fixture.h"
@@ -280,10 +280,10 @@ TEST_P(SaveQuestion, AnUnsavedSeasonIsNeverLostSilently) {
     command(c.command);
     ASSERT_FALSE(prompts.questions.empty());
     EXPECT_EQ(prompts.questions[0], "Save last season?");
-    const bool wentOn = c.command == cmd::Exit   ? !window->isVisible()
-                        : c.command == cmd::New  ? s.year == 0
-                        : c.command == cmd::Run  ? s.year == 2
-                                                 : prompts.fileDialogs.back() == FileKind::OpenSeason;
+    const bool wentOn = c.command == cmd::Exit  ? !window->isVisible()
+                        : c.command == cmd::New ? s.year == 0
+                        : c.command == cmd::Run ? s.year == 2
+                                                : prompts.fileDialogs.back() == FileKind::OpenSeason;
     EXPECT_EQ(wentOn, c.goesOn);
     if (!c.goesOn) {
         EXPECT_EQ(s.scenarioModified, 1);
@@ -414,16 +414,12 @@ TEST_P(HelpAfterLoad, F1ShowsTheLoadedState) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, HelpAfterLoad,
-    ::testing::Values(LoadedState{"idle, year 0", [](MainWindowTest&, Scenario&) {}, 316},
-                      LoadedState{"idle, year 1",
-                                  [](MainWindowTest&, Scenario& s) { s.year = 1; }, 316},
-                      LoadedState{"between seasons, year 3",
-                                  [](MainWindowTest&, Scenario& s) { s.year = 3; }, 318},
-                      LoadedState{"running",
-                                  [](MainWindowTest& t, Scenario&) { static_cast<HelpAfterLoad&>(t).run(); }, 317},
-                      LoadedState{"finished",
-                                  [](MainWindowTest& t, Scenario&) { static_cast<HelpAfterLoad&>(t).finish(); },
-                                  318}),
+    ::testing::Values(
+        LoadedState{"idle, year 0", [](MainWindowTest&, Scenario&) {}, 316},
+        LoadedState{"idle, year 1", [](MainWindowTest&, Scenario& s) { s.year = 1; }, 316},
+        LoadedState{"between seasons, year 3", [](MainWindowTest&, Scenario& s) { s.year = 3; }, 318},
+        LoadedState{"running", [](MainWindowTest& t, Scenario&) { static_cast<HelpAfterLoad&>(t).run(); }, 317},
+        LoadedState{"finished", [](MainWindowTest& t, Scenario&) { static_cast<HelpAfterLoad&>(t).finish(); }, 318}),
     [](const auto& info) { return std::to_string(info.index); });
 
 // A question without Cancel must be answered: Escape and the close button do nothing.
@@ -446,8 +442,9 @@ TEST(Questions, EscapeDoesNothingInAYesNoQuestion) {
             if (stillOpen) box->button(QMessageBox::Yes)->click();
         });
         Prompts prompts;
-        const auto answer = prompts.ask(nullptr, "Do you want to look at and/or change\nvariable values between seasons?",
-                                        "Sporavel", c.buttons, QMessageBox::Yes);
+        const auto answer =
+            prompts.ask(nullptr, "Do you want to look at and/or change\nvariable values between seasons?", "Sporavel",
+                        c.buttons, QMessageBox::Yes);
         EXPECT_EQ(stillOpen, !c.escapeCloses);
         EXPECT_EQ(answer, c.answer);
     }
@@ -584,8 +581,8 @@ class DialogPrompts : public Prompts {
 public:
     std::vector<QString> questions, captions;
     std::deque<QMessageBox::StandardButton> answers;
-    QMessageBox::StandardButton ask(QWidget*, const QString& text, const QString& caption,
-                                    QMessageBox::StandardButtons, QMessageBox::StandardButton) override {
+    QMessageBox::StandardButton ask(QWidget*, const QString& text, const QString& caption, QMessageBox::StandardButtons,
+                                    QMessageBox::StandardButton) override {
         questions.push_back(text);
         captions.push_back(caption);
         const auto a = answers.front();
@@ -731,8 +728,9 @@ TEST_F(MainWindowTest, FileDialogsOpenInTheFolderLastUsedAndAddTheirExtension) {
         const char* saved;
     };
     DialogPrompts dialogs;
-    for (const Case& c : {Case{FileKind::saveSeason, "myrun", "myrun.SSN"}, Case{FileKind::LogFile, "mylog", "mylog.TXT"},
-                          Case{FileKind::Figure, "fig", "fig.png"}, Case{FileKind::saveSeason, "v1.2", "v1.2"}}) {
+    for (const Case& c :
+         {Case{FileKind::saveSeason, "myrun", "myrun.SSN"}, Case{FileKind::LogFile, "mylog", "mylog.TXT"},
+          Case{FileKind::Figure, "fig", "fig.png"}, Case{FileKind::saveSeason, "v1.2", "v1.2"}}) {
         SCOPED_TRACE(c.typed);
         DialogRun run;
         run.acceptNext([&](QLineEdit& name) { name.setText(runs + "/" + c.typed); });

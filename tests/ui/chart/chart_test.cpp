@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include <QScrollBar>
 #include "engine/season.h"
 #include "ui/chart/chart.h"
-#include <QScrollBar>
 
 #include "ui_fixture.h"
 
@@ -136,8 +136,8 @@ TEST_F(Chart, WeekScrollRange) {
 }
 
 struct ReadoutCase {
-    double x, y;       // chart units
-    int day, value;    // 0, 0 for no readout
+    double x, y;     // chart units
+    int day, value;  // 0, 0 for no readout
 };
 
 class ReadoutRules : public ::testing::TestWithParam<ReadoutCase> {};
@@ -163,17 +163,16 @@ TEST_P(ReadoutRules, DayAndValueUnderTheMouse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, ReadoutRules,
-                         ::testing::Values(ReadoutCase{300, 1090, 5, 2},     // 10 above the baseline
-                                           ReadoutCase{300, 1100, 5, 1},     // on it
-                                           ReadoutCase{300, 1105, 5, 0},     // 5 below it
-                                           ReadoutCase{300, 100, 0, 0},      // 101 is off the scale
-                                           ReadoutCase{309, 600, 5, 51},     // day rounds to nearest
-                                           ReadoutCase{311, 600, 6, 51},
-                                           ReadoutCase{205, 600, 0, 0},      // day 0
+                         ::testing::Values(ReadoutCase{300, 1090, 5, 2},  // 10 above the baseline
+                                           ReadoutCase{300, 1100, 5, 1},  // on it
+                                           ReadoutCase{300, 1105, 5, 0},  // 5 below it
+                                           ReadoutCase{300, 100, 0, 0},   // 101 is off the scale
+                                           ReadoutCase{309, 600, 5, 51},  // day rounds to nearest
+                                           ReadoutCase{311, 600, 6, 51}, ReadoutCase{205, 600, 0, 0},  // day 0
                                            ReadoutCase{2980, 600, 139, 51},  // near the right edge
                                            ReadoutCase{3000, 600, 140, 51},
-                                           ReadoutCase{3000, 1500, 0, 0},    // the bottom edge
-                                           ReadoutCase{3020, 600, 0, 0}));   // day 141
+                                           ReadoutCase{3000, 1500, 0, 0},   // the bottom edge
+                                           ReadoutCase{3020, 600, 0, 0}));  // day 141
 
 TEST(ReadoutPlacement, TextsStayInsideTheWindow) {
     Scenario s = builtInScenario();

@@ -138,7 +138,8 @@ TEST_F(ComparisonWindow, CompareClearNewOpenAndABadFile) {
     compareWith(path("notes.txt"));
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].caption, " Sporavel ");
-    EXPECT_TRUE(prompts.messages[0].text.contains("is not a Sporavel document")) << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].text.contains("is not a Sporavel document"))
+        << prompts.messages[0].text.toStdString();
     EXPECT_EQ(window->chart()->comparison(), c);
     EXPECT_EQ(chartImage(), compared);
 

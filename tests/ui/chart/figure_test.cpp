@@ -43,7 +43,8 @@ std::vector<std::pair<QPointF, QPointF>> segments(const QByteArray& svg, const Q
             if (xml.name() == u"polyline" && strokes.back() == colour) {
                 const auto points = xml.attributes().value("points").toString().split(' ', Qt::SkipEmptyParts);
                 std::vector<QPointF> pts;
-                for (const auto& p : points) pts.emplace_back(p.section(',', 0, 0).toDouble(), p.section(',', 1, 1).toDouble());
+                for (const auto& p : points)
+                    pts.emplace_back(p.section(',', 0, 0).toDouble(), p.section(',', 1, 1).toDouble());
                 for (std::size_t i = 1; i < pts.size(); ++i) found.emplace_back(pts[i - 1], pts[i]);
             }
         } else if (xml.isEndElement()) {
@@ -273,10 +274,8 @@ TEST_F(MainWindowTest, EveryPictureIsWrittenOneWayAndAFailedWriteKeepsTheOldFile
         const QString gif = QString::fromStdString(path((std::string(name) + ".gif").c_str()));
         QString error;
         EXPECT_FALSE(write(gif, error));
-        if (std::string(name) == "history")
-            EXPECT_EQ(error, gif + ": the history is written as .png, .svg or .csv");
-        else
-            EXPECT_EQ(error, gif + ": a figure is written as .png or .svg");
+        if (std::string(name) == "history") EXPECT_EQ(error, gif + ": the history is written as .png, .svg or .csv");
+        else EXPECT_EQ(error, gif + ": a figure is written as .png or .svg");
         EXPECT_FALSE(QFile::exists(gif));
     }
     // No temporary file is left behind.

@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "model/dates.h"
-#include "ui/profile/profile_window.h"
-#include "ui/chart/spray_markers.h"
 #include "support/test_support.h"
+#include "ui/chart/spray_markers.h"
+#include "ui/profile/profile_window.h"
 #include "ui_fixture.h"
 
 using sporavel::testing::readFile;
@@ -97,10 +97,10 @@ TEST_F(MainWindowTest, ASeasonDrivenWithTheMouseContinuesInTheBatchRunnerAsInThe
     command(cmd::ExportDayRecords);
 
     const std::string batch = SPORAVEL_BATCH_PROGRAM;
-    ASSERT_EQ(std::system((batch + " --years 1 --csv '" + path("batch.csv") + "' '" + path("mouse.SSN") +
-                           "' > /dev/null")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            (batch + " --years 1 --csv '" + path("batch.csv") + "' '" + path("mouse.SSN") + "' > /dev/null").c_str()),
+        0);
     const auto windowDays = daysFrom(readFile(path("window.csv")), 31);
     const auto batchDays = daysFrom(readFile(path("batch.csv")), 31);
     ASSERT_EQ(windowDays.size(), 110u);

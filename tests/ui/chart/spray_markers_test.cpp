@@ -7,8 +7,8 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QMenu>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 
 #include <functional>
@@ -403,47 +403,45 @@ TEST_P(SprayDragInterrupted, NothingMovesAndTheNextClicksWork) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drag, SprayDragInterrupted,
-    ::testing::Values(
-        Interruption{"a right-click opens the chart's menu",
-                     [](MainWindow&, SprayMarker* m) {
-                         const QPoint at = m->rect().center();
-                         QTest::mousePress(m, Qt::RightButton, {}, at);
-                         // The menu opens from the event loop; it is closed as soon as it shows.
-                         QTimer closer;
-                         QObject::connect(&closer, &QTimer::timeout, [] {
-                             if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-                         });
-                         closer.start(5);
-                         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, m->mapToGlobal(at));
-                         QApplication::sendEvent(m, &menu);
-                         QTest::qWait(100);
-                         QTest::mouseRelease(m, Qt::RightButton, {}, at);
-                     }},
-        Interruption{"a popup menu takes the mouse",
-                     [](MainWindow& w, SprayMarker*) {
-                         QMenu menu(&w);
-                         menu.addAction("Item");
-                         menu.popup(w.mapToGlobal(QPoint(100, 100)));
-                         QApplication::processEvents();
-                         menu.close();
-                     }},
-        Interruption{"mouse input reaches another widget (the grab is lost)",
-                     [](MainWindow& w, SprayMarker*) {
-                         QTest::mouseMove(w.weekBar(), QPoint(20, 5));
-                     }},
-        Interruption{"a dialog opens",
-                     [](MainWindow& w, SprayMarker*) {
-                         QDialog dialog(&w);
-                         dialog.show();
-                         QApplication::processEvents();
-                         dialog.close();
-                     }},
-        Interruption{"the window loses the focus",
-                     [](MainWindow& w, SprayMarker*) {
-                         QEvent deactivate(QEvent::WindowDeactivate);
-                         QApplication::sendEvent(&w, &deactivate);
-                     }},
-        Interruption{"Escape is pressed", [](MainWindow& w, SprayMarker*) { QTest::keyClick(&w, Qt::Key_Escape); }}),
+    ::testing::Values(Interruption{"a right-click opens the chart's menu",
+                                   [](MainWindow&, SprayMarker* m) {
+                                       const QPoint at = m->rect().center();
+                                       QTest::mousePress(m, Qt::RightButton, {}, at);
+                                       // The menu opens from the event loop; it is closed as soon as it shows.
+                                       QTimer closer;
+                                       QObject::connect(&closer, &QTimer::timeout, [] {
+                                           if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+                                       });
+                                       closer.start(5);
+                                       QContextMenuEvent menu(QContextMenuEvent::Mouse, at, m->mapToGlobal(at));
+                                       QApplication::sendEvent(m, &menu);
+                                       QTest::qWait(100);
+                                       QTest::mouseRelease(m, Qt::RightButton, {}, at);
+                                   }},
+                      Interruption{"a popup menu takes the mouse",
+                                   [](MainWindow& w, SprayMarker*) {
+                                       QMenu menu(&w);
+                                       menu.addAction("Item");
+                                       menu.popup(w.mapToGlobal(QPoint(100, 100)));
+                                       QApplication::processEvents();
+                                       menu.close();
+                                   }},
+                      Interruption{"mouse input reaches another widget (the grab is lost)",
+                                   [](MainWindow& w, SprayMarker*) { QTest::mouseMove(w.weekBar(), QPoint(20, 5)); }},
+                      Interruption{"a dialog opens",
+                                   [](MainWindow& w, SprayMarker*) {
+                                       QDialog dialog(&w);
+                                       dialog.show();
+                                       QApplication::processEvents();
+                                       dialog.close();
+                                   }},
+                      Interruption{"the window loses the focus",
+                                   [](MainWindow& w, SprayMarker*) {
+                                       QEvent deactivate(QEvent::WindowDeactivate);
+                                       QApplication::sendEvent(&w, &deactivate);
+                                   }},
+                      Interruption{"Escape is pressed",
+                                   [](MainWindow& w, SprayMarker*) { QTest::keyClick(&w, Qt::Key_Escape); }}),
     [](const auto& info) { return std::to_string(info.index); });
 
 // An older file may hold a day twice in a schedule (the dialog refuses it):
@@ -511,7 +509,8 @@ TEST_F(SprayMarkersTest, ADoseTheModelCannotRunWithKeepsTheApplicationDialogOpen
         EXPECT_TRUE(stayed);
         EXPECT_EQ(focused, "id151");
         ASSERT_FALSE(prompts.messages.empty());
-        EXPECT_TRUE(prompts.messages.back().text.startsWith("The dose of ")) << prompts.messages.back().text.toStdString();
+        EXPECT_TRUE(prompts.messages.back().text.startsWith("The dose of "))
+            << prompts.messages.back().text.toStdString();
         EXPECT_EQ(scheduled(s, 1), (Days{{10, 1.0}, {20, 2.0}}));
         EXPECT_EQ(scheduled(s, 2), (Days{{20, 3.0}, {30, 4.0}}));
     }

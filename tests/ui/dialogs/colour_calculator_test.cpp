@@ -246,9 +246,7 @@ bool markHasColour(desktop::MainWindow& w, int id, QColor colour) {
     return false;
 }
 
-QColor shownColour(QWidget* w) {
-    return w->grab().toImage().pixelColor(w->width() / 2, w->height() / 2);
-}
+QColor shownColour(QWidget* w) { return w->grab().toImage().pixelColor(w->width() / 2, w->height() / 2); }
 
 QRadioButton* radio(LayoutDialog& d, int id) { return d.findChild<QRadioButton*>(QString("id%1").arg(id)); }
 
@@ -288,11 +286,11 @@ TEST_F(MainWindowTest, ColourRadiosMoveOnWhenClickedAgain) {
 
 TEST_F(MainWindowTest, PaletteButtonsPaintTheirColoursAndSetTheSelectedCurve) {
     const std::pair<int, QColor> palette[] = {
-        {268, QColor(0, 0, 0)},     {269, QColor(128, 128, 128)}, {270, QColor(192, 192, 192)},
-        {271, QColor(255, 255, 255)}, {272, QColor(128, 0, 0)},   {273, QColor(255, 0, 0)},
-        {274, QColor(128, 128, 0)}, {275, QColor(255, 255, 0)},   {276, QColor(0, 128, 0)},
-        {277, QColor(0, 255, 0)},   {278, QColor(0, 0, 128)},     {279, QColor(0, 0, 255)},
-        {280, QColor(0, 128, 128)}, {281, QColor(0, 255, 255)},   {282, QColor(128, 0, 128)},
+        {268, QColor(0, 0, 0)},       {269, QColor(128, 128, 128)}, {270, QColor(192, 192, 192)},
+        {271, QColor(255, 255, 255)}, {272, QColor(128, 0, 0)},     {273, QColor(255, 0, 0)},
+        {274, QColor(128, 128, 0)},   {275, QColor(255, 255, 0)},   {276, QColor(0, 128, 0)},
+        {277, QColor(0, 255, 0)},     {278, QColor(0, 0, 128)},     {279, QColor(0, 0, 255)},
+        {280, QColor(0, 128, 128)},   {281, QColor(0, 255, 255)},   {282, QColor(128, 0, 128)},
         {283, QColor(255, 0, 255)}};
     withDialog(135, [&](LayoutDialog& d) {
         int buttons = 0;

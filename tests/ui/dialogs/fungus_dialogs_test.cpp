@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "ui_fixture.h"
 #include "ui/app/help_window.h"
+#include "ui_fixture.h"
 
 using namespace sporavel;
 using namespace sporavel::desktop;
@@ -85,8 +85,8 @@ TEST_F(FungusDialogs, LifeCycleRefusesWhatTheModelCannotDivideBy) {
         int id;
         const char* typed;
         const char* label;
-    } cases[] = {{189, "0", "Latent Period"},   {189, "-2", "Latent Period"},   {188, "abc", "Infectious Period"},
-                 {188, "-0", "Infectious Period"}, {196, "", "Lesion Limit"}, {196, "1e999", "Lesion Limit"},
+    } cases[] = {{189, "0", "Latent Period"},       {189, "-2", "Latent Period"}, {188, "abc", "Infectious Period"},
+                 {188, "-0", "Infectious Period"},  {196, "", "Lesion Limit"},    {196, "1e999", "Lesion Limit"},
                  {191, "1e999", "Sporulation Rate"}};
     const LifeCycleBlock before = s.lifeCycle;
     for (const auto& c : cases) {
@@ -124,9 +124,9 @@ TEST_F(FungusDialogs, HelpKeyAsksForTheFocusedFieldsTopic) {
             QTest::keyClick(&d, Qt::Key_F1);
             topics.push_back(window->helpWindow() ? window->helpWindow()->topic() : -1);
         };
-        helpOn(d.edit(189));   // Latent Period
-        helpOn(d.button(1));   // OK
-        helpOn(d.edit(196));   // Lesion Limit
+        helpOn(d.edit(189));  // Latent Period
+        helpOn(d.button(1));  // OK
+        helpOn(d.edit(196));  // Lesion Limit
         press(d, 2);
     });
     EXPECT_EQ(topics, (std::vector<int>{189, 113, 196}));
@@ -241,10 +241,10 @@ TEST_F(FungusDialogs, HostileTextsStoreNothingTheModelCannotRunWith) {
                     press(d, 1);
                 });
                 const auto& lc = s.lifeCycle;
-                for (double v : {lc.immigrantSporesPerDay, lc.initialInoculum, lc.infectionEfficiency,
-                                 lc.infectiousPeriod, lc.latentPeriod, lc.sporulationRate, lc.sporeDeposition,
-                                 lc.lesionLimit, lc.overwinteringFactor, lc.spores.dailySurvival,
-                                 lc.latentLesions.dailySurvival, lc.sporulatingLesions.dailySurvival})
+                for (double v :
+                     {lc.immigrantSporesPerDay, lc.initialInoculum, lc.infectionEfficiency, lc.infectiousPeriod,
+                      lc.latentPeriod, lc.sporulationRate, lc.sporeDeposition, lc.lesionLimit, lc.overwinteringFactor,
+                      lc.spores.dailySurvival, lc.latentLesions.dailySurvival, lc.sporulatingLesions.dailySurvival})
                     ASSERT_TRUE(std::isfinite(v));
                 ASSERT_GT(lc.latentPeriod, 0);
                 ASSERT_GT(lc.infectiousPeriod, 0);

@@ -90,13 +90,13 @@ class FirstField : public MainWindowTest, public ::testing::WithParamInterface<F
 TEST_P(FirstField, TypingAtOnceReplacesTheTextAndReturnStoresIt) {
     const auto& c = GetParam();
     // Texts that fill their fields' limits.
-    s.damage.damageConstant = 680000;       // "680000    "
-    s.applicationCost = 12.35;               // "12.35"
+    s.damage.damageConstant = 680000;  // "680000    "
+    s.applicationCost = 12.35;         // "12.35"
     s.lifeCycle.initialInoculum = 5000;
     s.fungicides[1].resistancePercent = 50;  // " 50.0000"
     s.seasonLength = 140;                    // "140"
     withDialog(c.command, [&](LayoutDialog& d) {
-            active(d);
+        active(d);
         ASSERT_EQ(d.focusWidget(), d.edit(c.field));
         EXPECT_EQ(selected(d, c.field), d.text(c.field)) << "the whole text is selected";
         typeKeys(d, c.typed);
@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         FirstFieldCase{"Economics", 121, 204, "7.5", [](const Scenario& s) { return s.applicationCost; }, 7.5},
         FirstFieldCase{"SeasonLength", 119, 199, "90", [](const Scenario& s) { return s.seasonLength; }, 90},
         FirstFieldCase{"Inoculum", 112, 228, "77", [](const Scenario& s) { return s.lifeCycle.initialInoculum; }, 77},
-        FirstFieldCase{"LifeCycle", 113, 187, "0.25",
-                       [](const Scenario& s) { return s.lifeCycle.infectionEfficiency; }, 0.25},
+        FirstFieldCase{"LifeCycle", 113, 187, "0.25", [](const Scenario& s) { return s.lifeCycle.infectionEfficiency; },
+                       0.25},
         FirstFieldCase{"Resistance", 111, 301, "12.5",
                        [](const Scenario& s) { return s.fungicides[1].resistancePercent; }, 12.5}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -185,13 +185,16 @@ TEST_F(MainWindowTest, ReturnAndSpaceOnTheSelectionButtons) {
         Qt::Key key;
         int button;
         bool stored;
-    } cases[] = {{Qt::Key_Return, 1, true}, {Qt::Key_Return, 2, false}, {Qt::Key_Space, 1, true},
-                 {Qt::Key_Space, 2, false}, {Qt::Key_Escape, 1, false}};
+    } cases[] = {{Qt::Key_Return, 1, true},
+                 {Qt::Key_Return, 2, false},
+                 {Qt::Key_Space, 1, true},
+                 {Qt::Key_Space, 2, false},
+                 {Qt::Key_Escape, 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.key << " on " << c.button);
         s.selectedFungicides = {1, 2};
         withDialog(108, [&](LayoutDialog& d) {
-        active(d);
+            active(d);
             EXPECT_EQ(d.focusWidget(), d.select(158));  // no field: the first control
             QTest::keyClick(d.select(158), Qt::Key_Left);
             QApplication::processEvents();
@@ -304,7 +307,7 @@ TEST_F(ScheduleKeys, ReturnOnEachButton) {
     // OK stores, Cancel does not, Dates and Doses open their dialogs and leave the schedule open.
     for (int button : {1, 2}) {
         withDialog(109, [&](LayoutDialog& d) {
-        active(d);
+            active(d);
             showFirstFungicide(d);
             typeKeys(d, button == 1 ? "40" : "50");
             hit(d, Qt::Key_Tab);
@@ -318,35 +321,38 @@ TEST_F(ScheduleKeys, ReturnOnEachButton) {
         active(d);
         showFirstFungicide(d);
         // Fast dates: "000" in both fields, the first selected; typed over, Tab, typed over, Return.
-        EXPECT_TRUE(withModal(&d, [&] { hitOn(d.button(155), Qt::Key_Return); },
-                              [&](LayoutDialog& fast) {
-                                  ASSERT_EQ(fast.focusWidget(), fast.edit(171));
-                                  EXPECT_EQ(selected(fast, 171), "000");
-                                  typeKeys(fast, "10");
-                                  hit(fast, Qt::Key_Tab);
-                                  EXPECT_EQ(selected(fast, 172), "000");
-                                  typeKeys(fast, "14");
-                                  hit(fast, Qt::Key_Return);
-                                  EXPECT_FALSE(fast.isVisible());
-                              }));
+        EXPECT_TRUE(withModal(
+            &d, [&] { hitOn(d.button(155), Qt::Key_Return); },
+            [&](LayoutDialog& fast) {
+                ASSERT_EQ(fast.focusWidget(), fast.edit(171));
+                EXPECT_EQ(selected(fast, 171), "000");
+                typeKeys(fast, "10");
+                hit(fast, Qt::Key_Tab);
+                EXPECT_EQ(selected(fast, 172), "000");
+                typeKeys(fast, "14");
+                hit(fast, Qt::Key_Return);
+                EXPECT_FALSE(fast.isVisible());
+            }));
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(d.text(210).trimmed(), "10");
         EXPECT_EQ(d.text(211).trimmed(), "24");
         // Fast doses: the dose typed at once; then Escape leaves the fields alone.
-        EXPECT_TRUE(withModal(&d, [&] { hitOn(d.button(156), Qt::Key_Return); },
-                              [&](LayoutDialog& fast) {
-                                  ASSERT_EQ(fast.focusWidget(), fast.edit(170));
-                                  typeKeys(fast, "2.5");
-                                  hit(fast, Qt::Key_Return);
-                                  EXPECT_FALSE(fast.isVisible());
-                              }));
+        EXPECT_TRUE(withModal(
+            &d, [&] { hitOn(d.button(156), Qt::Key_Return); },
+            [&](LayoutDialog& fast) {
+                ASSERT_EQ(fast.focusWidget(), fast.edit(170));
+                typeKeys(fast, "2.5");
+                hit(fast, Qt::Key_Return);
+                EXPECT_FALSE(fast.isVisible());
+            }));
         EXPECT_EQ(d.text(310).toDouble(), 2.5);
-        EXPECT_TRUE(withModal(&d, [&] { hitOn(d.button(156), Qt::Key_Space); },
-                              [&](LayoutDialog& fast) {
-                                  typeKeys(fast, "9");
-                                  hit(fast, Qt::Key_Escape);
-                                  EXPECT_FALSE(fast.isVisible());
-                              }));
+        EXPECT_TRUE(withModal(
+            &d, [&] { hitOn(d.button(156), Qt::Key_Space); },
+            [&](LayoutDialog& fast) {
+                typeKeys(fast, "9");
+                hit(fast, Qt::Key_Escape);
+                EXPECT_FALSE(fast.isVisible());
+            }));
         EXPECT_EQ(d.text(310).toDouble(), 2.5);
         EXPECT_TRUE(d.isVisible());
         hitOn(d.button(1), Qt::Key_Return);
@@ -364,9 +370,9 @@ TEST_F(MainWindowTest, StartingDateBarsAnswerTheKeys) {
         std::vector<Qt::Key> monthKeys, dayKeys;  // on the month bar, then (after Tab) on the day bar
         int month, day;                           // stored after Return
     } cases[] = {
-        {{Qt::Key_Right}, {}, 2, 10},                                // March 10 from February 10
-        {{Qt::Key_Left, Qt::Key_Up}, {}, 0, 10},                     // January, and no further
-        {{Qt::Key_PageDown}, {Qt::Key_PageDown}, 4, 17},             // +3 months, +7 days
+        {{Qt::Key_Right}, {}, 2, 10},                     // March 10 from February 10
+        {{Qt::Key_Left, Qt::Key_Up}, {}, 0, 10},          // January, and no further
+        {{Qt::Key_PageDown}, {Qt::Key_PageDown}, 4, 17},  // +3 months, +7 days
         {{Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Down}, {Qt::Key_PageUp, Qt::Key_Left}, 2, 2},
         {{}, {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown}, 1, 28},  // stops at 28
     };
@@ -374,7 +380,7 @@ TEST_F(MainWindowTest, StartingDateBarsAnswerTheKeys) {
         s.startMonth = 1;  // 10 February
         s.startDay = 10;
         withDialog(120, [&](LayoutDialog& d) {
-        active(d);
+            active(d);
             QScrollBar* month = d.scrollBar(202);
             ASSERT_EQ(d.focusWidget(), month);
             for (Qt::Key k : c.monthKeys) hit(d, k);
@@ -410,7 +416,7 @@ TEST_F(MainWindowTest, ColourDialogReturnOnItsButtons) {
     s.curveColours[8] = {0, 0, 0, 0};
     for (int button : {2, 1}) {
         withDialog(135, [&](LayoutDialog& d) {
-        active(d);
+            active(d);
             // Space on a palette button gives the selected curve (lesions) its colour.
             QWidget* red = d.findChild<QWidget*>("id273");
             ASSERT_TRUE(red);
@@ -449,16 +455,18 @@ TEST_F(MainWindowTest, NamesAreStoredInTheCodePageAndShownAsTyped) {
     } cases[] = {
         {QString::fromUtf8("Gr\xC3\xBCn"), "Gr\xFCn"},
         {QString::fromUtf8("Kupfer Gr\xC3\xBCn Spezial!"), "Kupfer Gr\xFCn Spezial!"},  // 20 characters, whole
-        {QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC"), "Caf\xE9 \x80"},               // the euro sign is in it
-        {QString::fromUtf8("\xC5\x81\xC3\xB3""d\xC5\xBA"), ""},                          // Polish letters are not
-        {QString::fromUtf8("\xE6\xB0\xB4"), ""},                                          // nor a CJK character
+        {QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC"), "Caf\xE9 \x80"},                // the euro sign is in it
+        {QString::fromUtf8("\xC5\x81\xC3\xB3"
+                           "d\xC5\xBA"),
+         ""},                                     // Polish letters are not
+        {QString::fromUtf8("\xE6\xB0\xB4"), ""},  // nor a CJK character
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         prompts.messages.clear();
         const Name before = s.fungicides[1].name;
         withDialog(110, [&](LayoutDialog& d) {
-        active(d);
+            active(d);
             while (d.select(157)->current() != 0) d.select(157)->step(+1);
             QApplication::processEvents();
             d.focusField(173);
@@ -467,7 +475,8 @@ TEST_F(MainWindowTest, NamesAreStoredInTheCodePageAndShownAsTyped) {
             if (*c.bytes) return;
             ASSERT_TRUE(d.isVisible());
             ASSERT_EQ(prompts.messages.size(), 1u);
-            EXPECT_TRUE(prompts.messages[0].text.contains("Name of fungicide 1")) << prompts.messages[0].text.toStdString();
+            EXPECT_TRUE(prompts.messages[0].text.contains("Name of fungicide 1"))
+                << prompts.messages[0].text.toStdString();
             EXPECT_EQ(d.focusWidget(), d.edit(173));
             EXPECT_EQ(selected(d, 173), d.text(173));
         });
@@ -480,7 +489,7 @@ TEST_F(MainWindowTest, NamesAreStoredInTheCodePageAndShownAsTyped) {
         EXPECT_EQ(nameString(s.fungicides[1].name), c.bytes);
         // Shown back as typed: the field (padded), the other dialogs and the View menu.
         withDialog(110, [&](LayoutDialog& d) {
-        active(d);
+            active(d);
             while (d.select(157)->current() != 0) d.select(157)->step(+1);
             QApplication::processEvents();
             EXPECT_EQ(d.text(173), c.typed.leftJustified(20));
@@ -490,7 +499,7 @@ TEST_F(MainWindowTest, NamesAreStoredInTheCodePageAndShownAsTyped) {
             d.reject();
         });
         withDialog(111, [&](LayoutDialog& d) {
-        active(d);
+            active(d);
             EXPECT_EQ(d.text(201), c.typed);
             d.reject();
         });
@@ -533,12 +542,12 @@ TEST_F(MainWindowTest, PaddedNamesAreShownWithoutTheirBlanks) {
 TEST_F(MainWindowTest, FieldsAndTextsStandApartAndWhole) {
     setName(s.fungicides[1].name, "Kupfer Gr\xFCn Spezial!");  // twenty characters
     setName(s.fungicides[2].name, "Dicarboximide       ");     // padded as a saved file may hold it
-    s.fixedCosts = 1234.5;  // "1234.50": seven characters, right-aligned
+    s.fixedCosts = 1234.5;                                     // "1234.50": seven characters, right-aligned
     s.maximumRevenue = 9999.99;
     for (int command : {108, 109, 110, 111, 112, 113, 117, 119, 120, 121, 135}) {
         SCOPED_TRACE(::testing::Message() << "command " << command);
         withDialog(command, [&](LayoutDialog& d) {
-        active(d);
+            active(d);
             const auto labels = d.findChildren<QLabel*>();
             const auto edits = d.findChildren<QLineEdit*>();
             const QRect inside = d.rect();
@@ -563,20 +572,19 @@ TEST_F(MainWindowTest, FieldsAndTextsStandApartAndWhole) {
                 // The whole text fits (the shown text of a right-aligned field too).
                 const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
                 const int text = e->fontMetrics().horizontalAdvance(e->text().trimmed());
-                EXPECT_LE(text, e->width() - 2 * frame - 4) << e->objectName().toStdString() << " "
-                                                            << e->text().toStdString();
+                EXPECT_LE(text, e->width() - 2 * frame - 4)
+                    << e->objectName().toStdString() << " " << e->text().toStdString();
             }
             for (auto* r : d.findChildren<QRadioButton*>()) {
                 if (!r->isVisible()) continue;
                 EXPECT_GE(r->width(), r->sizeHint().width()) << r->text().toStdString();
                 EXPECT_TRUE(inside.contains(r->geometry())) << r->text().toStdString();
                 for (auto* other : d.findChildren<QWidget*>())
-                    if (other != r && other->parent() == &d && other->isVisible() &&
-                        !qobject_cast<QLabel*>(other) && other->geometry().intersects(r->geometry()))
+                    if (other != r && other->parent() == &d && other->isVisible() && !qobject_cast<QLabel*>(other) &&
+                        other->geometry().intersects(r->geometry()))
                         ADD_FAILURE() << r->text().toStdString() << " covers " << other->objectName().toStdString();
             }
             d.reject();
         });
     }
 }
-

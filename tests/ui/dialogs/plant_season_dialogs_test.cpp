@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, RefusedValuesKeepTheDialogOpen) {
     struct Case {
         int command, field;
         const char* typed;
-    } cases[] = {{117, 197, "0"}, {117, 197, "-5"}, {117, 197, "abc"}, {117, 197, "1e999"},
+    } cases[] = {{117, 197, "0"}, {117, 197, "-5"}, {117, 197, "abc"},  {117, 197, "1e999"},
                  {119, 199, "0"}, {119, 199, "-3"}, {121, 205, "1e999"}};
     const Scenario before = s;
     for (const auto& c : cases) {
@@ -159,8 +159,8 @@ TEST_F(MainWindowTest, HostileTextsNeverStoreWhatTheModelCannotRunWith) {
                     press(d, 1);
                 });
                 EXPECT_GT(s.damage.damageConstant, 0.0);
-                for (double v : {s.damage.damageConstant, s.damage.maximumCropLoss, s.applicationCost,
-                                 s.fixedCosts, s.maximumRevenue})
+                for (double v : {s.damage.damageConstant, s.damage.maximumCropLoss, s.applicationCost, s.fixedCosts,
+                                 s.maximumRevenue})
                     EXPECT_TRUE(std::isfinite(v));
                 EXPECT_GE(s.seasonLength, 1);
                 EXPECT_LE(s.seasonLength, 999);

@@ -120,8 +120,10 @@ TEST_F(ScheduleDialogs, ShowsTheTableOfTheFungicideChosen) {
 
         showFungicide(d, 1);
         QStringList days(18, "0"), doses(18, "0.000 ");
-        EXPECT_EQ(dayTexts(d), days << "10" << "40");
-        EXPECT_EQ(doseTexts(d), doses << "1.000 " << "1.235 ");
+        EXPECT_EQ(dayTexts(d), days << "10"
+                                    << "40");
+        EXPECT_EQ(doseTexts(d), doses << "1.000 "
+                                      << "1.235 ");
         // A dose of 100 or more is shown whole and reads back whole.
         showFungicide(d, 3);
         EXPECT_EQ(d.text(dose(19)), "250.500");
@@ -160,8 +162,10 @@ TEST_F(ScheduleDialogs, OkSortsTheTable) {
     withDialog(109, [&](LayoutDialog& d) {
         showFungicide(d, 2);
         QStringList days(18, "0"), doses(18, "0.000 ");
-        EXPECT_EQ(dayTexts(d), days << "10" << "40");
-        EXPECT_EQ(doseTexts(d), doses << "1.000 " << "1.500 ");
+        EXPECT_EQ(dayTexts(d), days << "10"
+                                    << "40");
+        EXPECT_EQ(doseTexts(d), doses << "1.000 "
+                                      << "1.500 ");
         press(d, 2);
     });
 }
@@ -216,13 +220,17 @@ TEST_F(ScheduleDialogs, RowsThatWouldStopTheScheduleAreRefused) {
     struct Case {
         int fungicide;
         std::vector<std::tuple<int, const char*, const char*>> rows;  // row, day, dose
-        int focus;  // the field at fault
+        int focus;                                                    // the field at fault
         const char* message;
     } cases[] = {
-        {2, {{3, "-5", "1"}}, day(3),
+        {2,
+         {{3, "-5", "1"}},
+         day(3),
          "The day in row 4 of the Dicarboximide schedule is negative.\n"
          "Enter a day of 1 or later, or 0 to leave the row empty."},
-        {4, {{0, "20", "1"}, {12, "20", "2"}}, day(12),
+        {4,
+         {{0, "20", "1"}, {12, "20", "2"}},
+         day(12),
          "Day 20 stands in row 1 and in row 13 of the Sterol-inhibitor schedule.\nA day can be scheduled only once."},
         {1, {{5, "9", "1e999"}}, dose(5), "The dose in row 6 of the Dithiocarbamate schedule must be a finite number."},
     };

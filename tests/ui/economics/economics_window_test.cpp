@@ -23,8 +23,8 @@ constexpr double kPi = 3.14159265358979323846;
 enum class Look { Green, Red, White, Vertical, Horizontal, Diagonal, Other };
 
 const char* name(Look l) {
-    static const char* names[] = {"green", "red", "white", "vertical stripes", "horizontal stripes",
-                                  "diagonal stripes", "other"};
+    static const char* names[] = {"green", "red", "white", "vertical stripes", "horizontal stripes", "diagonal stripes",
+                                  "other"};
     return names[static_cast<int>(l)];
 }
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QMouseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <cmath>
@@ -65,9 +65,7 @@ protected:
             ASSERT_TRUE(s.seasonFinished) << "season " << i + 1;
         }
     }
-    QImage canvasImage(HistoryWindow& w) {
-        return w.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage canvasImage(HistoryWindow& w) { return w.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // Years of summaries put straight into the scenario, newest first as it keeps them.
     void setSummaries(std::vector<SummaryRecord> oldestFirst) {
         s.summaries.clear();
@@ -121,7 +119,8 @@ TEST_F(HistoryWindowTest, ThreeSeasonsShowThreePointsOfEachResistanceCurveWhereT
             const QPoint point = at(g.x(i), g.percentY(tracked[slot].percent));
             // The later slot is drawn on top where both points meet.
             QColor expected = d.resistanceColours[slot];
-            if (slot == 0 && std::abs(g.percentY(tracked[1].percent) - point.y()) < 6) expected = d.resistanceColours[1];
+            if (slot == 0 && std::abs(g.percentY(tracked[1].percent) - point.y()) < 6)
+                expected = d.resistanceColours[1];
             EXPECT_EQ(image.pixelColor(point), expected) << "year " << i + 1 << " slot " << slot;
             EXPECT_EQ(d.resistanceColours[slot], curveColour(s, 4 + slot));
         }
@@ -168,7 +167,8 @@ TEST_F(HistoryWindowTest, SeasonsThatDidNotEndAreGapsNotZeros) {
 
 TEST_F(HistoryWindowTest, ReadoutUnderThePointerAndKeyboardScrolling) {
     std::vector<SummaryRecord> years;
-    for (int y = 1; y <= 200; ++y) years.push_back(summary(y, y % 50, 100.0 * y, 10.0 * y, {{"Benzimidazole", y / 2.0}}));
+    for (int y = 1; y <= 200; ++y)
+        years.push_back(summary(y, y % 50, 100.0 * y, 10.0 * y, {{"Benzimidazole", y / 2.0}}));
     setSummaries(years);
     HistoryWindow* w = openHistory();
     ASSERT_TRUE(w);
@@ -241,8 +241,9 @@ TEST_F(HistoryWindowTest, CsvAndFiguresAreTheCoreTableAndTheWindowsImage) {
     const QImage image = canvasImage(*w);
     EXPECT_EQ(QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32), image);
     const std::string svgText = readFile(svg);
-    EXPECT_NE(svgText.find(QString("<svg width=\"%1\" height=\"%2\"").arg(image.width()).arg(image.height()).toStdString()),
-              std::string::npos);
+    EXPECT_NE(
+        svgText.find(QString("<svg width=\"%1\" height=\"%2\"").arg(image.width()).arg(image.height()).toStdString()),
+        std::string::npos);
 
     // The headless export of the same file at the window's size is the same picture.
     const std::string saved = path("THREE.SSN");

@@ -17,8 +17,8 @@
 #include "model/dates.h"
 #include "model/lists.h"
 #include "model/profile_edit.h"
-#include "ui/profile/profile_window.h"
 #include "ui/app/help_window.h"
+#include "ui/profile/profile_window.h"
 #include "ui_fixture.h"
 
 using namespace sporavel;
@@ -212,9 +212,7 @@ TEST_F(Profile, TheMouseEditsTheProfileAndTheSeasonFollowsIt) {
     s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
     command(cmd::Advance);
     ASSERT_EQ(s.currentDay, 140);
-    auto expected = [](int d) {
-        return d <= 50 ? 1.0 + (0.2 - 1.0) * d / 50.0 : 0.2 + (1.0 - 0.2) * (d - 50) / 90.0;
-    };
+    auto expected = [](int d) { return d <= 50 ? 1.0 + (0.2 - 1.0) * d / 50.0 : 0.2 + (1.0 - 0.2) * (d - 50) / 90.0; };
     for (int d : {0, 25, 49, 50, 51, 95, 139}) EXPECT_NEAR(s.dayRecords[d + 1].susceptibility, expected(d), 1e-9) << d;
 }
 
@@ -251,8 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LimitCase{"the first point moves only up and down", {0, 140}, 140, 0, 0, 0},
                       LimitCase{"so does the last point of the season", {0, 140}, 140, 1, 140, 140},
                       LimitCase{"in a 150-day season it reaches day 150", {0, 140}, 150, 1, 140, 150},
-                      LimitCase{"an interior point keeps a day from its neighbours", {0, 30, 140}, 140, 1, 1,
-                                139}));
+                      LimitCase{"an interior point keeps a day from its neighbours", {0, 30, 140}, 140, 1, 1, 139}));
 
 TEST_F(Profile, APointDroppedBetweenTwoDaysKeepsItsPlace) {
     ProfileWindow& w = open({{0, 100}, {30, 60}, {140, 100}});
@@ -278,9 +275,9 @@ TEST_F(Profile, TheReadoutStaysInsideThePlot) {
         QPoint pointer;
         bool leftOfPointer, above;
     };
-    for (const Case& c : {Case{QPoint(800, 200), false, false},
-                          Case{QPoint(right - 20, 200), true, false},            // near the right edge
-                          Case{QPoint(800, at(w, 0, 1100).y() - 20), false, true}}) {  // near the 0 % line
+    for (const Case& c :
+         {Case{QPoint(800, 200), false, false}, Case{QPoint(right - 20, 200), true, false},  // near the right edge
+          Case{QPoint(800, at(w, 0, 1100).y() - 20), false, true}}) {                        // near the 0 % line
         moveTo(w, m, c.pointer);
         ASSERT_TRUE(w.readout());
         const auto& r = *w.readout();

@@ -6,14 +6,14 @@
 // gives the same CSV.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
-#include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QClipboard>
 
 #include <cmath>
 #include <cstdlib>
@@ -115,7 +115,8 @@ protected:
         const std::string out = path(name.c_str());
         const std::string command = std::string(SPORAVEL_BATCH_PROGRAM) +
                                     " --years 4 --vary select=3/0,3/1 --vary 'dose3=0.5 to 2 doubling'"
-                                    " --until 3:50 --sweep-csv '" + out + "' > /dev/null";
+                                    " --until 3:50 --sweep-csv '" +
+                                    out + "' > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return readFile(out);
     }
@@ -245,7 +246,8 @@ TEST_F(StrategiesTest, DoseMapCellsCarryTheColoursOfTheirValues) {
     prompts.files.push_back(QString::fromStdString(path("map.png")));
     click(*strategies, "savePlot");
     QImage saved(QString::fromStdString(path("map.png")));
-    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), strategies->plotImage().convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+              strategies->plotImage().convertToFormat(QImage::Format_RGB32));
     prompts.files.push_back(QString::fromStdString(path("map.svg")));
     click(*strategies, "savePlot");
     EXPECT_NE(readFile(path("map.svg")).find("<svg"), std::string::npos);
