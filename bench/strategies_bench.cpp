@@ -82,6 +82,7 @@ class NoApp : public desktop::AppLink {
 public:
     void command(int) override {}
     void postCommand(int) override {}
+    void scenarioChanged() override {}
     void helpKey(QWidget*) override {}
     QWidget* mainWidget() override { return nullptr; }
     QWidget* messageOwner() override { return nullptr; }

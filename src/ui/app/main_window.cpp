@@ -287,6 +287,9 @@ void MainWindow::command(int id) {
             break;
         case cmd::SeasonLength: seasonLength(); break;
         case cmd::Susceptibility: openProfileWindow(); break;
+        case cmd::Colours:
+            if (runColourDialog(m_dialogs, this)) scenarioChanged();  // new pens, check marks and curves
+            break;
         case cmd::PieChart: togglePieChart(); break;
         case cmd::CopyChart: copyChart(*m_chart); break;
         case cmd::SaveChartAs: saveChartAs(this, m_prompts, *m_chart); break;
@@ -680,6 +683,12 @@ void MainWindow::scenarioReplaced() {
 void MainWindow::sprayListRebuilt() { m_chart->sprayListRebuilt(); }
 
 void MainWindow::drawStretch(int first, int last) { m_chart->drawStretch(first, last); }
+
+void MainWindow::scenarioChanged() {
+    refreshViewMenu();
+    refreshMenuState();
+    repaint();
+}
 
 void MainWindow::repaint() {
     m_chart->fullRepaint();

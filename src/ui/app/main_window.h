@@ -80,6 +80,8 @@ public:
     QWidget* mainWidget() override { return this; }
     // The help key (F1) pressed while `window` is active.
     void helpKey(QWidget* window) override;
+    // The menus, the View menu and the chart after a change outside the menus.
+    void scenarioChanged() override;
 
     // Command 105: true when the scenario was saved.
     bool saveAs();

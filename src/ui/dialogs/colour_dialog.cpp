@@ -224,11 +224,8 @@ private:
 
 bool runColourDialog(DialogContext& ctx, QWidget* owner) {
     ColourDialog dialog(ctx, owner);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    // New pens and check marks, then the chart (and its spray markers) at once.
-    ui(ctx.doc).refreshViewMenu();
-    ui(ctx.doc).repaint();
-    return true;
+    // The caller then refreshes the View menu's pens and check marks and the chart.
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace sporavel::desktop

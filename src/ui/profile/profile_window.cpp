@@ -176,14 +176,8 @@ ProfileWindow::ProfileWindow(Document& doc, const ScreenMetrics& metrics, QWidge
 ProfileWindow::~ProfileWindow() {
     // The focus topic goes with the window.
     if (m_doc.helpContext == cmd::Susceptibility) m_doc.helpContext = m_doc.baseHelpContext;
-    // The profile commands open again once the window is gone; while a
-    // widget is being destroyed its guarded pointers still name it, so the
-    // menu state is refreshed after the destruction.
-    if (QWidget* owner = parentWidget()) {
-        Document* doc = &m_doc;
-        QMetaObject::invokeMethod(
-            owner, [doc] { ui(*doc).refreshMenuState(); }, Qt::QueuedConnection);
-    }
+    // The application, which owns the window, opens the profile commands
+    // again when it is gone.
 }
 
 ChartView ProfileWindow::view() const {
