@@ -5,7 +5,8 @@
 # - only the application (ui/app) includes a header of ui/app;
 # - ui/common, which every window uses, includes only itself and the core;
 # - no folder includes a header of a folder that includes it back, directly
-#   or through others.
+#   or through others;
+# - every folder has a README.md saying what it holds and may use.
 # Prints each breach and exits 1; exits 0 when the layers hold.
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
@@ -49,6 +50,10 @@ while IFS= read -r file; do
         esac
     done <"$file"
 done < <(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort)
+
+while IFS= read -r dir; do
+    [ -f "$dir/README.md" ] || breach "${dir#./} has no README.md"
+done < <(find . -type d)
 
 # A loop among folders: tsort names the folders on it.
 if ! sort -u "$edges" | tsort >/dev/null 2>"$edges.err"; then

@@ -18,6 +18,7 @@ make_tree() {
     echo '#include "ui/common/c.h"' >"$tmp/src/ui/dialogs/d.h"
     echo '#include "ui/dialogs/d.h"' >"$tmp/src/ui/chart/k.h"
     printf '#include "ui/chart/k.h"\n#include "ui/dialogs/d.h"\n' >"$tmp/src/ui/app/m.h"
+    find "$tmp/src" -type d -exec touch {}/README.md \;
 }
 expect_breach() {  # name, file, line to add
     make_tree
@@ -32,5 +33,8 @@ expect_breach "a loop through the core" model/a.h '#include "engine/e.h"'
 expect_breach "the shared pieces including a window" ui/common/c.h '#include "ui/dialogs/d.h"'
 expect_breach "Qt in the core" model/a.h '#include <QString>'
 expect_breach "the desktop program in the core" model/a.h '#include "ui/common/c.h"'
+make_tree
+rm "$tmp/src/ui/chart/README.md"
+if bash "$check" "$tmp/src" >/dev/null; then echo "FAIL: a folder without its README not caught"; fail=1; fi
 [ $fail = 0 ] && echo "layers: all checks passed"
 exit $fail
