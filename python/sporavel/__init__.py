@@ -55,12 +55,6 @@ DAY_COLUMNS = (
     "resistance_1", "resistance_2", "resistance_3", "resistance_4",
 )  # fmt: skip
 
-_MEANINGS = {
-    "dose": "every scheduled dose of fungicide {f}",
-    "interval": "fungicide {f} applied every V days from its first scheduled day",
-    "select": "the pair of sprayed fungicides, A/B",
-    "subpops": "4 or 16 tracked subpopulations",
-}
 
 # ---------------------------------------------------------------------------
 # Parameters
@@ -88,16 +82,10 @@ def parameters():
     ('Latent Period, days (latentPeriod)', 'a number from 0.01 to 1e6')
     """
     rows = _table_rows()
-    meaning = []
-    for row in rows:
-        text = _MEANINGS.get(row["kind"])
-        if text is None:
-            text = row["title"] + (f", in {row['unit']}" if row["unit"] else "")
-        meaning.append(text.format(f=row["fungicide"]))
     columns = {
         "name": _objects([r["name"] for r in rows]),
         "label": _objects([r["label"] for r in rows]),
-        "meaning": _objects(meaning),
+        "meaning": _objects([r["meaning"] for r in rows]),
         "range": _objects([r["range"] for r in rows]),
         "kind": _objects([r["kind"] for r in rows]),
     }

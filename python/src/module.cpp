@@ -165,6 +165,7 @@ py::list parameterTable(Session& session) {
         row["unit"] = p.unit;
         row["label"] = p.label;
         row["range"] = p.accepts;
+        row["meaning"] = p.meaning;
         row["kind"] = kindName(p.kind);
         row["fungicide"] = p.fungicide;
         rows.append(row);
@@ -192,18 +193,7 @@ void setParameterText(Session& session, const std::string& name, const std::stri
     std::string problem = sweep::parseValues(name, text, variation.values);
     if (problem.empty() && variation.values.size() != 1) problem = "one value is needed for " + name;
     if (!problem.empty()) throw py::value_error(problem + "; " + name + " takes " + parameter->accepts);
-    if (seasonRunning(s) && (name == "seasonLength" || name == "select" || name == "subpops"))
-        throw py::value_error(name + " cannot change while the scenario's season is in progress");
-    if (name == "seasonLength") {
-        const int lastAnchor = s.anchors.empty() ? -1 : s.anchors.back().day;
-        const int length = static_cast<int>(variation.values[0].real);
-        if (length > lastAnchor)
-            throw py::value_error("a season of " + std::to_string(length) +
-                                  " days is longer than the susceptibility profile (its last point is on day " +
-                                  std::to_string(lastAnchor) + ")");
-    }
-    sweep::applyCombination(s, {variation}, 0);
-    s.scenarioModified = 1;
+    if (const std::string refused = sweep::applyValue(s, variation); !refused.empty()) throw py::value_error(refused);
 }
 
 // ---------------------------------------------------------------------------

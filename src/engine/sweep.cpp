@@ -103,6 +103,7 @@ Parameter describe(const Entry& e, const Scenario& s) {
     p.unit = std::string(e.row->unit);
     p.label = p.title + (p.unit.empty() ? "" : ", " + p.unit) + " (" + p.name + ")";
     p.accepts = accepts(e);
+    p.meaning = std::string(e.row->meaning);
     return p;
 }
 
@@ -559,6 +560,35 @@ std::uint64_t shardCombinationCount(const Settings& o) {
     return (total - o.shardIndex + o.shardCount - 1) / o.shardCount;
 }
 
+namespace {
+
+bool seasonRunning(const Scenario& s) { return s.seasonInProgress && !s.seasonFinished; }
+
+// A season of `length` days needs the susceptibility profile to reach its last day.
+std::string profileCoverProblem(const Scenario& s, int length) {
+    const int lastAnchor = s.anchors.empty() ? -1 : s.anchors.back().day;
+    if (length <= lastAnchor) return {};
+    return "a season of " + std::to_string(length) +
+           " days is longer than the susceptibility profile (its last point is on day " + std::to_string(lastAnchor) +
+           ")";
+}
+
+}  // namespace
+
+std::string applyValue(Scenario& s, const Variation& v) {
+    const auto e = findEntry(v.name);
+    if (!e) return "unknown name \"" + v.name + "\"";
+    if (v.values.size() != 1) return "one value is needed for " + v.name;
+    if (seasonRunning(s) && (e->row->flags & kBetweenSeasons))
+        return v.name + " cannot change while the scenario's season is in progress";
+    if (v.name == "seasonLength")
+        if (std::string problem = profileCoverProblem(s, static_cast<int>(v.values[0].real)); !problem.empty())
+            return problem;
+    applyCombination(s, {v}, 0);
+    s.scenarioModified = 1;
+    return {};
+}
+
 std::string checkSweep(const Scenario& base, const Settings& o) {
     if (o.years < 1 || o.years > 30000) return "the number of seasons must be a whole number from 1 to 30000";
     if (o.shardCount < 1 || o.shardCount > 1000000 || o.shardIndex < 0 || o.shardIndex >= o.shardCount)
@@ -574,13 +604,12 @@ std::string checkSweep(const Scenario& base, const Settings& o) {
     }
     if (combinationCount(o.variations) > kMaxCombinations)
         return "more than " + std::to_string(kMaxCombinations) + " combinations";
-    const bool running = base.seasonInProgress && !base.seasonFinished;
+    const bool running = seasonRunning(base);
     for (const auto& v : o.variations) {
         if (running && (findEntry(v.name)->row->flags & kBetweenSeasons))
             return v.name + " cannot be varied while the scenario's season is in progress";
     }
     // Every season length that a combination runs must be covered by the profile.
-    const int lastAnchor = base.anchors.empty() ? -1 : base.anchors.back().day;
     std::vector<int> lengths{base.seasonLength};
     for (const auto& v : o.variations)
         if (v.name == "seasonLength") {
@@ -588,10 +617,7 @@ std::string checkSweep(const Scenario& base, const Settings& o) {
             for (const auto& value : v.values) lengths.push_back(static_cast<int>(value.real));
         }
     for (int length : lengths)
-        if (length > lastAnchor)
-            return "a season of " + std::to_string(length) +
-                   " days is longer than the susceptibility profile (its last point is on day " +
-                   std::to_string(lastAnchor) + ")";
+        if (std::string problem = profileCoverProblem(base, length); !problem.empty()) return problem;
     // Every varied value passed its own check; the values that are not
     // varied must let the model run too (a saved file may hold any value).
     Scenario first = base;

@@ -61,6 +61,7 @@ struct Parameter {
     std::string unit;     // "days", "%", "per spray day", ...; empty for plain numbers
     std::string label;    // for a window: "Latent Period, days (latentPeriod)", "Dose of Benzimidazole (dose3)"
     std::string accepts;  // what a value may be: "a whole number from 1 to 999", "4 or 16", ...
+    std::string meaning;  // the table's short sentence
     Kind kind = Kind::Real;
     int fungicide = 0;  // 1..4 for fungicide parameters, doses and intervals; else 0
 };
@@ -150,6 +151,13 @@ std::uint64_t shardCombinationCount(const Settings& settings);
 // not cover, what cannot change while a season is in progress, and values
 // the model cannot run with. Returns an error text, empty when good.
 std::string checkSweep(const Scenario& base, const Settings& settings);
+
+// Sets one parameter of `s` to the one value of `v` (as parseValues read
+// it), as the scenario's own value rather than a sweep's: refuses a value that
+// cannot change while the season is in progress and a season longer than the
+// susceptibility profile, returning the refusal with `s` unchanged; else
+// applies it and marks the scenario modified.
+std::string applyValue(Scenario& s, const Variation& v);
 
 // Applies the values of combination `index` to a scenario. Changes nothing
 // when a variation has an unknown name or no values (checkSweep refuses those).

@@ -104,10 +104,28 @@ TEST(SweepParameters, ASeasonInProgressKeepsItsLengthSelectionAndSubpopulations)
         sweep::Settings settings;
         settings.variations = {variation(p.name(), current)};
         const std::string refusal = sweep::checkSweep(s, settings);
-        if (p.row->flags & kBetweenSeasons)
+        // Setting the one value as the scenario's own (the Python package's s[name] = v).
+        Scenario set = s;
+        const std::string setRefusal = sweep::applyValue(set, settings.variations[0]);
+        if (p.row->flags & kBetweenSeasons) {
             EXPECT_EQ(refusal, p.name() + " cannot be varied while the scenario's season is in progress");
-        else EXPECT_EQ(refusal, "") << p.name();
+            EXPECT_EQ(setRefusal, p.name() + " cannot change while the scenario's season is in progress");
+            EXPECT_EQ(set.scenarioModified, s.scenarioModified);
+        } else {
+            EXPECT_EQ(refusal, "") << p.name();
+            EXPECT_EQ(setRefusal, "") << p.name();
+            EXPECT_EQ(sweep::currentValue(set, p.name()), current);
+            EXPECT_EQ(set.scenarioModified, 1);
+        }
     }
+    // Between seasons too, no season may outrun the susceptibility profile.
+    Scenario between = defaults();
+    const std::int16_t length = between.seasonLength;
+    const std::string past = std::to_string(between.anchors.back().day + 1);
+    EXPECT_EQ(sweep::applyValue(between, variation("seasonLength", past)),
+              "a season of " + past + " days is longer than the susceptibility profile (its last point is on day " +
+                  std::to_string(between.anchors.back().day) + ")");
+    EXPECT_EQ(between.seasonLength, length);
 }
 
 TEST(SweepParameters, EveryParameterTakesItsOwnValueBack) {
