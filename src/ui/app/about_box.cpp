@@ -112,7 +112,7 @@ void AboutBox::showLicence() {
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     const QFontMetrics fm(text->font());
-    text->setMinimumSize(fm.horizontalAdvance(QString(80, QLatin1Char('x'))), 24 * fm.height());
+    text->setMinimumSize(fm.horizontalAdvance(QString(86, QLatin1Char('x'))), 24 * fm.height());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, box);
     connect(buttons, &QDialogButtonBox::rejected, box, &QDialog::reject);
     layout->addWidget(text);

@@ -27,7 +27,7 @@ public:
     // The OK button's place and size in dialog units, inside the frame, and
     // the Licence button's beside it.
     static constexpr QRect kOkButtonUnits{59, 115, 30, 15};
-    static constexpr QRect kLicenceButtonUnits{95, 115, 40, 15};
+    static constexpr QRect kLicenceButtonUnits{95, 115, 46, 15};
 
     AboutBox(int screenWidth, int screenHeight, QWidget* parent = nullptr);
 
