@@ -45,7 +45,7 @@ SeasonValues outOfControlValues(const Scenario& s) {
     }
     v.profit = s.profit;
     auto record = [&](int f) {
-        v.resistance.push_back({trimmed(nameString(s.fungicides[f].name)), s.fungicides[f].resistancePercent});
+        v.resistance.push_back({historyName(s.fungicides[f].name), s.fungicides[f].resistancePercent});
     };
     if (s.subpopulationMode) {
         for (int f = 1; f <= 4; ++f) record(f);
@@ -86,6 +86,8 @@ void appendText(std::string& line, const std::string& text) {
 }
 
 }  // namespace
+
+std::string historyName(const Name& field) { return trimmed(nameString(field)); }
 
 std::vector<HistoryYear> seasonHistory(const Scenario& s) {
     std::vector<HistoryYear> history;

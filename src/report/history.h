@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/records.h"
+
 namespace sporavel {
 struct Scenario;
 }
@@ -49,6 +51,10 @@ struct HistoryYear {
 
     bool gap() const { return !values.has_value(); }
 };
+
+// A fungicide's name as the history keeps it: the name field without blanks
+// at either end (its bytes as the field holds them, Windows-1252).
+std::string historyName(const Name& field);
 
 // The years of the scenario's summaries, oldest first.
 //

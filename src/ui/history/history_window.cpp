@@ -18,6 +18,7 @@
 #include <cmath>
 #include <string>
 
+#include "model/codepage.h"
 #include "model/scenario.h"
 #include "ui/common/commands.h"
 #include "ui/common/key_hook.h"
@@ -143,14 +144,16 @@ void paintLegend(QPainter& p, const QFontMetrics& fm, QPoint at, int right, cons
     }
 }
 
+// A name as the history keeps it (Windows-1252 bytes), as text.
+QString shownName(const std::string& name) { return QString::fromStdString(cp1252ToUtf8(name)); }
+
 bool anyYear(const HistoryData& d, report::SeasonEnd end) {
     return std::any_of(d.years.begin(), d.years.end(), [end](const auto& y) { return y.end == end; });
 }
 
 std::vector<LegendEntry> upperLegend(const HistoryData& d) {
     std::vector<LegendEntry> entries;
-    for (const HistoryFungicide& f : d.fungicides)
-        entries.push_back({f.colour, QString::fromStdString(f.name) + " (%)"});
+    for (const HistoryFungicide& f : d.fungicides) entries.push_back({f.colour, shownName(f.name) + " (%)"});
     entries.push_back({d.lossColour, "% Loss"});
     return entries;
 }
@@ -199,7 +202,7 @@ HistoryData historyData(const Scenario& s, const QString& title) {
             if (std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.second == r.name; })) continue;
             int number = 0;
             for (int f = 1; f <= 4 && number == 0; ++f)
-                if (displayName(s.fungicides[f].name) == r.name) number = f;
+                if (report::historyName(s.fungicides[f].name) == r.name) number = f;
             found.emplace_back(number != 0 ? number : 100 + spare++, r.name);
         }
     });
@@ -574,7 +577,7 @@ QStringList historyReadout(const HistoryData& d, int index) {
     if (y.end == report::SeasonEnd::OutOfControl) lines << "Epidemic out of control (its last day)";
     // Every percentage with four decimals, money with two, lesions whole.
     for (const auto& r : y.values->resistance)
-        lines << QString("%1: %2 %").arg(QString::fromStdString(r.name), QString::number(r.percent, 'f', 4));
+        lines << QString("%1: %2 %").arg(shownName(r.name), QString::number(r.percent, 'f', 4));
     lines << QString("Loss: %1 %").arg(QString::number(y.values->lossPercent, 'f', 4));
     lines << QString("Lesions: %1").arg(QString::number(y.values->lesions, 'f', 0));
     lines << QString("Profit: %1").arg(QString::number(y.values->profit, 'f', 2));

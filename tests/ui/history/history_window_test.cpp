@@ -249,6 +249,23 @@ TEST_F(HistoryWindowTest, AFungicideSprayedInSomeYearsHasGapsInTheOthers) {
     EXPECT_TRUE(onLine);
 }
 
+// A fungicide's colour follows its number whatever its name: blanks round it
+// and a letter of the saved file's code page (Windows-1252) included; the
+// readout shows that letter as text.
+TEST_F(HistoryWindowTest, ARenamedFungicideKeepsItsCurvesColourAndItsLetters) {
+    setName(s.fungicides[2].name, "  Cuivre\xe9");
+    setSummaries({summary(1, 0, 100, 10, {{"  Cuivre\xe9", 30}}), summary(2, 0, 100, 10, {{"Gone", 30}})});
+    const HistoryData d = historyData(s);
+    ASSERT_EQ(d.fungicides.size(), 2u);
+    EXPECT_EQ(d.fungicides[0].name, "Cuivre\xe9");
+    EXPECT_EQ(d.fungicides[0].colour, curveColour(s, 5));
+    // A name no fungicide has now still gets a colour of its own, none of the curves'.
+    EXPECT_EQ(d.fungicides[1].name, "Gone");
+    for (int k = 4; k < 8; ++k) EXPECT_NE(d.fungicides[1].colour, curveColour(s, k));
+    EXPECT_TRUE(historyReadout(d, 0).contains(QString::fromUtf8("Cuivre\xc3\xa9: 30.0000 %")))
+        << historyReadout(d, 0).join('|').toStdString();
+}
+
 // ALONE.SSN's lesson: the fifth season gets out of control. It stands in the
 // history with its last day's values in a marked column, with a key, its
 // readout says so, and the CSV and the headless export show the same.
