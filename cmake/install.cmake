@@ -1,5 +1,5 @@
 # Installing Sporavel: programs, desktop entry, icons, MIME type, AppStream
-# metainfo, man pages and the example scenarios, so that a desktop lists
+# metainfo, man pages, the licence and the example scenarios, so that a desktop lists
 # Sporavel and opens saved season files with it.
 include(GNUInstallDirs)
 
@@ -21,6 +21,9 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 
 install(FILES docs/man/sporavel.1 docs/man/sporavel-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The licence the About box shows, beside the documentation.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sporavel)
 
 # The example scenarios, ready to open, and what each one shows: with the
 # usual data folder they are ../share/sporavel/examples from the programs'

@@ -440,9 +440,10 @@ class Scenario:
 
     def history(self):
         """The per-year history, as ``sporavel-batch --history-csv`` writes
-        it: year, season (ended, not_ended, in_progress), loss_percent,
-        lesions, profit, fungicide_1..4 and resistance_1..4 (NaN and '' where
-        the season has no values)."""
+        it: year, season (ended, out_of_control, not_ended, in_progress),
+        loss_percent, lesions, profit, fungicide_1..4 and resistance_1..4
+        (out_of_control: the values of the season's last day; NaN and ''
+        where the season has no values)."""
         out = self._session.history()
         numbers = out["numbers"]
         names = out["names"]

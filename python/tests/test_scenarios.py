@@ -108,7 +108,10 @@ def test_run_reports_out_of_control_and_stops():
     assert result.out_of_control and not result.numbers_out_of_range
     assert result.seasons_run == s.year < 10
     history = s.history()
-    assert history["season"][-1] == "not_ended"
+    # The season out of control keeps its last day and its money.
+    assert history["season"][-1] == "out_of_control"
+    assert history["loss_percent"][-1] > 90 and history["profit"][-1] < 0
+    assert abs(sum(history["profit"]) - 1993) < 1
     assert list(history["year"]) == list(range(1, s.year + 1))
 
 

@@ -41,16 +41,18 @@ const char* const kUsage =
 const char* const kHelp =
     "Runs seasons of a Sporavel scenario without a user interface.\n"
     "\n"
-    "  --years N       run N seasons (default 1); a season in progress is finished first\n"
+    "  --years N       run N seasons (default 1); a season in progress is finished first;\n"
+    "                  0 runs none: the outputs are those of SCENARIO.SSN as it is\n"
     "  --to-day D      the last season runs only until day D and stays in progress\n"
     "                  unless D reaches the season's length\n"
     "  --select A,B    the two sprayed fungicides (0..4 each, 0 = none; \"3\" means 3,0)\n"
     "  --subpops 4|16  track 4 subpopulations (the two selected fungicides) or 16 (all four)\n"
     "  --csv FILE      write one line per simulated day\n"
     "  --history-csv FILE  after the run, write one line per year of the scenario's history:\n"
-    "                  year, season (ended, not_ended or in_progress), loss_percent, lesions,\n"
-    "                  profit and fungicide_1..4 with resistance_1..4 at the season's end\n"
-    "                  (empty for a season that did not end normally or is still running)\n"
+    "                  year, season (ended, out_of_control, not_ended or in_progress),\n"
+    "                  loss_percent, lesions, profit and fungicide_1..4 with resistance_1..4\n"
+    "                  at the season's end (out_of_control: on its last day; empty for a\n"
+    "                  season that did not end or is still running)\n"
     "  --log FILE      write the plain-text report to FILE\n"
     "  --save FILE     write the final scenario as a saved season file\n"
     "  SCENARIO.SSN    start from this saved season file instead of the built-in defaults\n"
@@ -157,7 +159,7 @@ std::string parse(int argc, char** argv, Options& o) {
         } else if (arg == "--list-parameters") {
             o.listParameters = true;
         } else if (arg == "--years") {
-            if (!value(v) || !parseInt(v, 1, 30000, o.years)) return "--years needs a whole number from 1 to 30000";
+            if (!value(v) || !parseInt(v, 0, 30000, o.years)) return "--years needs a whole number from 0 to 30000";
         } else if (arg == "--to-day") {
             int d = 0;
             if (!value(v) || !parseInt(v, 0, 1000, d)) return "--to-day needs a day number from 0 to 1000";
@@ -216,7 +218,10 @@ std::string parse(int argc, char** argv, Options& o) {
             o.scenario = arg;
         }
     }
+    if (o.years == 0 && (o.toDay || o.select || o.subpops))
+        return "--to-day, --select and --subpops need a season to run: --years 0 runs none";
     if (o.sweeping()) {
+        if (o.years == 0) return "--vary needs --years of at least 1";
         if (o.toDay || !o.csv.empty() || !o.historyCsv.empty() || !o.log.empty() || !o.save.empty())
             return "--to-day, --csv, --history-csv, --log and --save do not go with --vary";
     } else if (o.until || !o.sweepCsv.empty() || o.jobs || o.shard) {

@@ -31,6 +31,31 @@ std::string trimmed(const std::string& text) {
     return std::string(first, last);
 }
 
+// The values of the season that got out of control: its last day and its
+// money, and the fungicides tracked as the season end records them.
+SeasonValues outOfControlValues(const Scenario& s) {
+    SeasonValues v;
+    const std::size_t last = static_cast<std::size_t>(std::max(0, static_cast<int>(s.currentDay)));
+    if (last < s.dayRecords.size()) {
+        v.lossPercent = s.dayRecords[last].lossPercent;
+        v.lesions = s.dayRecords[last].lesions;
+    } else {
+        v.lossPercent = s.damage.lossPercent;
+        v.lesions = s.totalLesions;
+    }
+    v.profit = s.profit;
+    auto record = [&](int f) {
+        v.resistance.push_back({historyName(s.fungicides[f].name), s.fungicides[f].resistancePercent});
+    };
+    if (s.subpopulationMode) {
+        for (int f = 1; f <= 4; ++f) record(f);
+    } else {
+        for (int f : s.selectedFungicides)
+            if (f > 0 && f <= 4) record(f);
+    }
+    return v;
+}
+
 SeasonValues valuesOf(const SummaryRecord& r) {
     SeasonValues v;
     v.lossPercent = r.lossPercent;
@@ -62,6 +87,8 @@ void appendText(std::string& line, const std::string& text) {
 
 }  // namespace
 
+std::string historyName(const Name& field) { return trimmed(nameString(field)); }
+
 std::vector<HistoryYear> seasonHistory(const Scenario& s) {
     std::vector<HistoryYear> history;
     history.reserve(s.summaries.size());
@@ -80,7 +107,14 @@ std::vector<HistoryYear> seasonHistory(const Scenario& s) {
             y.end = SeasonEnd::NotEnded;
         } else if (s.seasonInProgress) {
             y.year = s.year;
-            y.end = s.seasonFinished ? SeasonEnd::NotEnded : SeasonEnd::InProgress;
+            if (!s.seasonFinished) {
+                y.end = SeasonEnd::InProgress;
+            } else if (endedOutOfControl(s)) {
+                y.end = SeasonEnd::OutOfControl;
+                y.values = outOfControlValues(s);
+            } else {
+                y.end = SeasonEnd::NotEnded;
+            }
         } else {
             continue;  // belongs to no season
         }
@@ -90,9 +124,27 @@ std::vector<HistoryYear> seasonHistory(const Scenario& s) {
     return history;
 }
 
+bool endedOutOfControl(const Scenario& s) {
+    // A season stopped with numbers out of range carries no inoculum over.
+    return s.seasonInProgress && s.seasonFinished && s.cannotContinue && !s.numbersOutOfRange &&
+           0.95 * s.lifeCycle.lesionLimit <= s.nextSeasonInoculum;
+}
+
+ProfitTotal totalProfit(const std::vector<HistoryYear>& history, int last) {
+    ProfitTotal total;
+    const int end = std::min(last, static_cast<int>(history.size()) - 1);
+    for (int i = 0; i <= end; ++i) {
+        if (!history[static_cast<std::size_t>(i)].values) continue;
+        total.profit += history[static_cast<std::size_t>(i)].values->profit;
+        ++total.seasons;
+    }
+    return total;
+}
+
 const char* seasonEndText(SeasonEnd end) {
     switch (end) {
         case SeasonEnd::Normal: return "ended";
+        case SeasonEnd::OutOfControl: return "out_of_control";
         case SeasonEnd::NotEnded: return "not_ended";
         case SeasonEnd::InProgress: return "in_progress";
     }

@@ -22,8 +22,11 @@ double resistanceOf(const std::string& csvLine, int fungicide) { return std::sto
 
 TEST(BatchArguments, BadArgumentsGiveStatus2AndTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--years", "0"},
+        {"--years", "-1"},
         {"--years", "x"},
+        {"--years", "0", "--to-day", "5"},
+        {"--years", "0", "--select", "3"},
+        {"--years", "0", "--vary", "dose3=1,2"},
         {"--years"},
         {"--select", "5"},
         {"--select", "1,2,3"},

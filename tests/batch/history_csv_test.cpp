@@ -24,8 +24,8 @@ protected:
 }  // namespace
 
 // After five seasons of Benzimidazole alone the fifth gets out of control:
-// the table holds the four summaries and a gap, and reads the same from the
-// saved season file; a later run from that file starts again at year 1.
+// the table holds the four summaries and the fifth season's last day, marked
+// out_of_control, and reads the same from the saved season file.
 TEST_F(HistoryCsvOption, WritesEveryYearAfterTheRun) {
     const BatchResult r =
         runBatch({"--years", "5", "--select", "3", "--history-csv", path("h.csv"), "--save", path("s.ssn")});
@@ -46,7 +46,15 @@ TEST_F(HistoryCsvOption, WritesEveryYearAfterTheRun) {
         std::snprintf(loss, sizeof loss, "%.2f", std::stod(f[2]));
         EXPECT_NE(r.out.find("Year " + std::to_string(y) + ": loss " + loss + " %"), std::string::npos) << r.out;
     }
-    EXPECT_EQ(rows[5], "5,not_ended,,,,,,,,,,,");
+    // The season out of control: the numbers of its line, as its line prints them.
+    const auto f = fields(rows[5]);
+    ASSERT_EQ(f.size(), 13u) << rows[5];
+    EXPECT_EQ(f[1], "out_of_control");
+    char line[160];
+    std::snprintf(line, sizeof line, "Year 5: loss %.2f %%, lesions %.0f, profit %.2f", std::stod(f[2]),
+                  std::stod(f[3]), std::stod(f[4]));
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(f[5], "Benzimidazole");
 
     // Continued from a file: the history of all its years, and the new ones.
     ASSERT_EQ(runBatch({"--years", "2", "--subpops", "16", "--select", "1,3", "--save", path("two.ssn")}).status, 0);
@@ -56,6 +64,30 @@ TEST_F(HistoryCsvOption, WritesEveryYearAfterTheRun) {
     ASSERT_EQ(three.size(), 4u);
     EXPECT_EQ(fields(three[2]).at(11), "Sterol-inhibitor");
     EXPECT_EQ(three[3], "3,in_progress,,,,,,,,,,,");
+}
+
+// --years 0 runs nothing: the outputs are the file's own, its history with
+// the season out of control, not a season started again at year 1.
+TEST_F(HistoryCsvOption, YearsZeroWritesTheFilesOwnHistoryWithoutRunningASeason) {
+    ASSERT_EQ(runBatch({"--years", "5", "--select", "3", "--save", path("lost.ssn")}).status, 3);
+    const std::string saved = readFile(path("lost.ssn"));
+    const BatchResult r =
+        runBatch({"--years", "0", "--history-csv", path("h.csv"), "--save", path("same.ssn"), path("lost.ssn")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // no season ran
+    EXPECT_EQ(r.err, "");
+    const std::string csv = readFile(path("h.csv"));
+    EXPECT_EQ(csv, historyOf(path("lost.ssn")));
+    const auto rows = lines(csv);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(fields(rows[1]).at(1), "ended");
+    EXPECT_EQ(fields(rows[5]).at(1), "out_of_control");
+    EXPECT_EQ(readFile(path("same.ssn")), saved);  // the file as it was
+    // A file with a season in progress: the season stays where it was.
+    ASSERT_EQ(runBatch({"--years", "1", "--to-day", "20", "--save", path("mid.ssn")}).status, 0);
+    const BatchResult mid = runBatch({"--years", "0", "--history-csv", path("mid.csv"), path("mid.ssn")});
+    EXPECT_EQ(mid.status, 0) << mid.err;
+    EXPECT_EQ(readFile(path("mid.csv")), std::string(report::kHistoryCsvHeader) + "1,in_progress,,,,,,,,,,,\n");
 }
 
 TEST_F(HistoryCsvOption, IsRefusedWithSweepsAndDocumentedInTheHelp) {

@@ -18,6 +18,7 @@
 #include "engine/season.h"
 #include "model/defaults.h"
 #include "model/scenario.h"
+#include "report/history.h"
 #include "storage/season_file.h"
 #include "support/test_support.h"
 
@@ -97,6 +98,13 @@ double totalProfit(const std::vector<SeasonEnd>& ends) {
                            [](double sum, const SeasonEnd& e) { return sum + e.profit; });
 }
 
+// The total the Season History window reads out at the newest year (and its
+// CSV adds up): every season with values, the one out of control included.
+report::ProfitTotal historyTotal(const Scenario& s) {
+    const auto history = report::seasonHistory(s);
+    return report::totalProfit(history, static_cast<int>(history.size()) - 1);
+}
+
 // The first season (counted from 1) whose crop loss is above 5 %, or 0.
 int seasonControlFails(const std::vector<SeasonEnd>& ends) {
     for (std::size_t i = 0; i < ends.size(); ++i)
@@ -156,6 +164,10 @@ TEST(ExampleLessons, AloneTheHighRiskFungicideIsLostInTwoSeasonsAndControlFailsI
     EXPECT_TRUE(ends[4].outOfControl);
     EXPECT_LT(ends[3].profit, 0.0);
     EXPECT_NEAR(totalProfit(ends), 1993, 1);
+    // The README's total is the one the history shows, over the five seasons.
+    EXPECT_EQ(historyTotal(example.s).seasons, 5);
+    EXPECT_NEAR(historyTotal(example.s).profit, 1993, 1);
+    EXPECT_NEAR(ends[4].profit, -929.69, 0.005);
 }
 
 // The same Benzimidazole programme mixed with Dithiocarbamate.
@@ -169,6 +181,8 @@ TEST(ExampleLessons, MixtureKeepsControlForTenSeasonsAndDelaysResistanceToTheEig
     EXPECT_GT(ends[9].resistance[kBenzimidazole], 95.0);
     EXPECT_EQ(ends[9].resistance[kDithiocarbamate], 0.0);
     EXPECT_NEAR(totalProfit(ends), 8900, 1);
+    EXPECT_EQ(historyTotal(example.s).seasons, 10);
+    EXPECT_NEAR(historyTotal(example.s).profit, 8900, 1);
 
     // The partner alone also holds the disease, for a little more money.
     ExampleRun partnerAlone("MIXTURE.SSN");
@@ -187,6 +201,7 @@ TEST(ExampleLessons, LowDoseInTheMixtureKeepsResistanceBelowATenthOfAPercentForT
     EXPECT_LT(highestLoss(ends), 0.01);
     EXPECT_LT(ends[9].resistance[kBenzimidazole], 0.1);
     EXPECT_NEAR(totalProfit(ends), 9050, 1);
+    EXPECT_NEAR(historyTotal(example.s).profit, 9050, 1);
 }
 
 // The same spray weeks, alternating the two fungicides instead of mixing them.
@@ -199,6 +214,7 @@ TEST(ExampleLessons, AlternationSelectsResistanceByTheThirdSeasonWhereTheMixture
     EXPECT_GT(ends[3].resistance[kBenzimidazole], 99.0);
     EXPECT_LT(highestLoss(ends), 0.01) << "Dithiocarbamate alone still holds the disease";
     EXPECT_NEAR(totalProfit(ends), 9380, 1);
+    EXPECT_NEAR(historyTotal(alternation.s).profit, 9380, 1);
 
     ExampleRun mixture("MIXTURE.SSN");
     EXPECT_LT(mixture.seasons(3)[2].resistance[kBenzimidazole], 0.1);
@@ -218,6 +234,7 @@ TEST(ExampleLessons, FitnessCostHalvesResistanceEverySeasonWithoutTheFungicide) 
         EXPECT_LT(ends[i].resistance[kBenzimidazole], ends[i - 1].resistance[kBenzimidazole]);
     EXPECT_LT(highestLoss(ends), 0.01);
     EXPECT_NEAR(totalProfit(ends), 9100, 1);
+    EXPECT_NEAR(historyTotal(example.s).profit, 9100, 1);
 
     // Without the cost (Sporulation back to 1.0) resistance stays where it was.
     ExampleRun noCost("FITNESS.SSN");
@@ -244,6 +261,8 @@ TEST(ExampleLessons, DoubleResistanceToTwoAtRiskFungicidesLetsControlFailInTheTe
         EXPECT_NEAR(e.resistance[kDicarboximide], 0.0001, 1e-9);
     }
     EXPECT_NEAR(totalProfit(ends), 9071, 1);
+    EXPECT_EQ(historyTotal(example.s).seasons, 12);
+    EXPECT_NEAR(historyTotal(example.s).profit, 9071, 1);
 }
 
 // The per-season numbers the tables of examples/README.md and the help page

@@ -99,6 +99,9 @@ check "metainfo provides both installed programs" provides_installed
 check "metainfo provides the saved season type" \
   same mediatype "$type" "$(xpath 'string(/component/provides/mediatype)' "$metainfo")"
 
+check "metainfo names the MIT licence" same project_license MIT "$(xpath 'string(/component/project_license)' "$metainfo")"
+check "the licence is installed as it is in the sources" cmp "$src/LICENSE" "$share/doc/sporavel/LICENSE"
+
 # --- MIME type ------------------------------------------------------------
 mime=$share/mime/packages/sporavel.xml
 check "xmllint accepts the MIME file" xmllint --noout "$mime"

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,8 +82,9 @@ void runToDay(Document& doc, int day) {
 using History = DefaultScenarioTest;
 
 // Five seasons of Benzimidazole alone: resistance takes over and the fifth
-// season's epidemic gets out of control, which leaves year 5 a gap.
-TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndAGapForTheSeasonOutOfControl) {
+// season's epidemic gets out of control: year 5 has the values of its last
+// day and its money, marked out_of_control, also read back from its file.
+TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndTheSeasonOutOfControlItsLastDay) {
     selectFungicides(s, 3, 0);
     struct SeasonEndState {
         int year;
@@ -124,15 +126,40 @@ TEST_F(History, FiveSeasonsGiveTheirSummaryValuesAndAGapForTheSeasonOutOfControl
         EXPECT_EQ(r.resistancePercent[0], e.resistance);
         for (std::size_t i = 7; i < f.size(); ++i) EXPECT_EQ(f[i], "") << "field " << i;
     }
-    EXPECT_EQ(rows[5], "5,not_ended,,,,,,,,,,,");
+    {
+        // The season out of control: what the season end computed, though no
+        // summary record holds it.
+        SCOPED_TRACE("year 5");
+        const auto f = fields(rows[5]);
+        ASSERT_EQ(f.size(), 13u);
+        EXPECT_EQ(f[0], "5");
+        EXPECT_EQ(f[1], "out_of_control");
+        const SeasonEndState& e = ends[4];
+        EXPECT_EQ(real(f[2]), e.loss);
+        EXPECT_EQ(real(f[3]), e.lesions);
+        EXPECT_EQ(real(f[4]), e.profit);
+        EXPECT_EQ(f[5], "Benzimidazole");
+        EXPECT_EQ(real(f[6]), e.resistance);
+        EXPECT_GT(e.loss, 90.0);
+        EXPECT_LT(e.profit, 0.0);
+        for (std::size_t i = 7; i < f.size(); ++i) EXPECT_EQ(f[i], "") << "field " << i;
+    }
     // Resistance rose season after season.
     for (int y = 2; y <= 4; ++y) EXPECT_GT(ends[y - 1].resistance, ends[y - 2].resistance);
 
     const auto history = seasonHistory(s);
     ASSERT_EQ(history.size(), 5u);
-    EXPECT_TRUE(history[4].gap());
-    EXPECT_EQ(history[4].end, SeasonEnd::NotEnded);
+    EXPECT_FALSE(history[4].gap());
+    EXPECT_EQ(history[4].end, SeasonEnd::OutOfControl);
     EXPECT_EQ(history[4].year, 5);
+    EXPECT_TRUE(report::endedOutOfControl(s));
+    // The long-term total counts the season out of control.
+    double sum = 0.0;
+    for (const auto& e : ends) sum += e.profit;
+    EXPECT_EQ(report::totalProfit(history, 4).seasons, 5);
+    EXPECT_DOUBLE_EQ(report::totalProfit(history, 4).profit, sum);
+    EXPECT_EQ(report::totalProfit(history, 1).seasons, 2);
+    EXPECT_DOUBLE_EQ(report::totalProfit(history, 1).profit, ends[0].profit + ends[1].profit);
     ASSERT_FALSE(history[0].gap());
     ASSERT_EQ(history[0].values->resistance.size(), 1u);
 
@@ -220,6 +247,20 @@ TEST(HistoryYears, FollowTheSeasonsOfTheScenario) {
              runOneSeason(doc);
              EXPECT_TRUE(s.cannotContinue);
          },
+         {{1, SeasonEnd::Normal}, {2, SeasonEnd::OutOfControl}}},
+        {"the second season stopped with numbers out of range",
+         [](Document& doc, auto&) {
+             Scenario& s = doc.scenario;
+             selectFungicides(s, 1, 3);
+             runOneSeason(doc);
+             // A lesion limit the model cannot compute with stops the next season.
+             runContinue(doc);
+             s.lifeCycle.sporulatingLesions.total = std::numeric_limits<double>::infinity();
+             s.targetDay = static_cast<std::int16_t>(s.seasonLength + 1);
+             runSeasonStep(doc);
+             EXPECT_TRUE(s.cannotContinue);
+             EXPECT_TRUE(s.numbersOutOfRange);
+         },
          {{1, SeasonEnd::Normal}, {2, SeasonEnd::NotEnded}}},
     };
     for (const auto& c : cases) {
@@ -234,7 +275,7 @@ TEST(HistoryYears, FollowTheSeasonsOfTheScenario) {
         std::vector<std::pair<int, SeasonEnd>> years;
         for (const auto& y : history) {
             years.emplace_back(y.year, y.end);
-            EXPECT_EQ(y.gap(), y.end != SeasonEnd::Normal);
+            EXPECT_EQ(y.gap(), y.end != SeasonEnd::Normal && y.end != SeasonEnd::OutOfControl);
         }
         EXPECT_EQ(years, c.years);
         EXPECT_EQ(lines(historyCsv(s)).size(), 1 + c.years.size());

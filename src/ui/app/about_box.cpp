@@ -1,10 +1,14 @@
 #include "ui/app/about_box.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -62,13 +66,17 @@ AboutBox::AboutBox(int screenWidth, int screenHeight, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       screenWidth_(screenWidth),
       screenHeight_(screenHeight),
-      okButton_(new QPushButton(tr("OK"), this)) {
+      okButton_(new QPushButton(tr("OK"), this)),
+      licenceButton_(new QPushButton(tr("&Licence..."), this)) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Sporavel"));
     okButton_->setObjectName(QStringLiteral("id1"));
     okButton_->setDefault(true);
     okButton_->setAutoDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+    licenceButton_->setObjectName(QStringLiteral("licence"));
+    licenceButton_->setAutoDefault(false);
+    connect(licenceButton_, &QPushButton::clicked, this, &AboutBox::showLicence);
     layOut();
     okButton_->setFocus();
 }
@@ -85,6 +93,31 @@ void AboutBox::layOut() {
     const QRect inner = unitsToPixels(QRect(0, 0, kWidthUnits, kHeightUnits), font());
     setFixedSize(inner.width() + 2 * kFrameWidth, inner.height() + 2 * kFrameWidth);
     okButton_->setGeometry(unitsToPixels(kOkButtonUnits, font()).translated(kFrameWidth, kFrameWidth));
+    licenceButton_->setGeometry(unitsToPixels(kLicenceButtonUnits, font()).translated(kFrameWidth, kFrameWidth));
+}
+
+QString AboutBox::licenceText() {
+    QFile file(QStringLiteral(":/LICENSE"));
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void AboutBox::showLicence() {
+    auto* box = new QDialog(this);
+    box->setObjectName(QStringLiteral("LicenceBox"));
+    box->setWindowTitle(QStringLiteral("Sporavel - Licence"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(box);
+    auto* text = new QPlainTextEdit(licenceText(), box);
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const QFontMetrics fm(text->font());
+    text->setMinimumSize(fm.horizontalAdvance(QString(86, QLatin1Char('x'))), 24 * fm.height());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, box);
+    connect(buttons, &QDialogButtonBox::rejected, box, &QDialog::reject);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    box->open();
 }
 
 void AboutBox::changeEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 // The About box: the program's title, version and subject, the logo, the
-// credit lines and a short notice, all painted by the dialog itself, and one
-// default "OK" button.
+// credit lines and a short notice, all painted by the dialog itself, the
+// default "OK" button and a "Licence..." button that shows the licence the
+// notice speaks of.
 #pragma once
 
 #include <QDialog>
@@ -23,12 +24,20 @@ public:
     static constexpr int kHeightUnits = 170;
     static constexpr int kFrameWidth = 1;
 
-    // The OK button's place and size in dialog units, inside the frame.
+    // The OK button's place and size in dialog units, inside the frame, and
+    // the Licence button's beside it.
     static constexpr QRect kOkButtonUnits{59, 115, 30, 15};
+    static constexpr QRect kLicenceButtonUnits{95, 115, 46, 15};
 
     AboutBox(int screenWidth, int screenHeight, QWidget* parent = nullptr);
 
     QPushButton* okButton() const { return okButton_; }
+    QPushButton* licenceButton() const { return licenceButton_; }
+
+    // The licence's text, compiled into the program (the LICENSE file).
+    static QString licenceText();
+    // Shows the licence in a window of its own over the box ("LicenceBox").
+    void showLicence();
 
     // Paints the inside of the box (without the frame) into a rectangle of
     // size `inner` whose top-left corner is the painter's origin. The title
@@ -56,6 +65,7 @@ private:
     int screenWidth_;
     int screenHeight_;
     QPushButton* okButton_;
+    QPushButton* licenceButton_;
 };
 
 }  // namespace sporavel::desktop

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QScreen>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "ui/chart/figure.h"
 #include "ui/common/commands.h"
 #include "ui/common/key_hook.h"
+#include "ui/common/picture_file.h"
 #include "ui/common/prompts.h"
 #include "ui/history/history_window.h"
 
@@ -35,8 +37,9 @@ void loadResources() { ::initResources(); }
 
 QString usageText() {
     return "Usage: sporavel [--no-about] [FILE.SSN]\n"
-           "       sporavel --export-chart OUT.png|OUT.svg [--size WxH] FILE.SSN\n"
-           "       sporavel --export-history OUT.png|OUT.svg|OUT.csv [--size WxH] FILE.SSN\n"
+           "       sporavel --export-chart OUT.png|OUT.svg|- [--format png|svg] [--size WxH] FILE.SSN\n"
+           "       sporavel --export-history OUT.png|OUT.svg|OUT.csv|- [--format png|svg|csv] [--size WxH]\n"
+           "                FILE.SSN\n"
            "\n"
            "Simulates how a fungal leaf disease of a crop becomes resistant to\n"
            "fungicides, season after season. FILE.SSN is a saved season file to\n"
@@ -53,8 +56,13 @@ QString usageText() {
            "                   draw the season history of FILE.SSN (the summary of each\n"
            "                   year) to a PNG or SVG figure, or write it as a CSV table,\n"
            "                   without a window or a display, and end; exit status 0,\n"
-           "                   or 2 with the reason\n"
-           "  --size WxH       the figure's size in pixels (default 1600x1000)\n"
+           "                   or 2 with the reason (a file without a finished season\n"
+           "                   has no history)\n"
+           "                   An OUT of - is standard output, in the --format given\n"
+           "                   (default png)\n"
+           "  --format FORMAT  png, svg or csv (csv: the history only), for an OUT of -\n"
+           "  --size WxH       the figure's size in pixels (default 1600x1000, at least\n"
+           "                   480x360); a CSV table has none\n"
            "  --help           show this text\n"
            "  --version        show the program's version\n";
 }
@@ -62,9 +70,10 @@ QString usageText() {
 std::optional<StartOptions> parseArguments(const QStringList& args, QString& error) {
     const QCommandLineOption noAbout("no-about"), checkStartup("check-startup"), help(QStringList{"h", "help"}),
         version("version"), exportChart("export-chart", QString(), "OUT"),
-        exportHistory("export-history", QString(), "OUT"), size("size", QString(), "WxH");
+        exportHistory("export-history", QString(), "OUT"), size("size", QString(), "WxH"),
+        format("format", QString(), "FORMAT");
     QCommandLineParser parser;
-    parser.addOptions({noAbout, checkStartup, help, version, exportChart, exportHistory, size});
+    parser.addOptions({noAbout, checkStartup, help, version, exportChart, exportHistory, size, format});
     if (!parser.parse(QStringList{"sporavel"} + args)) {
         if (const QStringList unknown = parser.unknownOptionNames(); !unknown.isEmpty()) {
             error = QString("Unknown option %1%2").arg(unknown.front().size() == 1 ? "-" : "--", unknown.front());
@@ -72,7 +81,7 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
         }
         // The one other refusal: a value option at the end, without its value.
         error = parser.errorText();
-        for (const auto* o : {&exportChart, &exportHistory, &size})
+        for (const auto* o : {&exportChart, &exportHistory, &size, &format})
             if (!args.isEmpty() && args.back() == "--" + o->names().front())
                 error = QString("%1 needs a value").arg(args.back());
         return std::nullopt;
@@ -91,12 +100,24 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
             return std::nullopt;
         }
     }
-    if (parser.isSet(size) && !parseFigureSize(parser.value(size), o.exportSize)) {
-        error = QString("bad --size %1: give WxH, 1 to 20000 pixels each").arg(parser.value(size));
+    o.sizeGiven = parser.isSet(size);
+    if (o.sizeGiven && (!parseFigureSize(parser.value(size), o.exportSize) ||
+                        o.exportSize.width() < kMinimumFigureWidth || o.exportSize.height() < kMinimumFigureHeight)) {
+        error = QString("bad --size %1: give WxH, from %2x%3 to 20000x20000 pixels")
+                    .arg(parser.value(size))
+                    .arg(kMinimumFigureWidth)
+                    .arg(kMinimumFigureHeight);
         return std::nullopt;
     }
-    // The whole rest of the command line names the file, blanks included.
-    o.file = parser.positionalArguments().join(' ');
+    // One file: two names are two operands, not one name with a blank.
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        error = QString("one file expected, not %1 (%2); quote a name that holds blanks")
+                    .arg(files.size())
+                    .arg(files.join(", "));
+        return std::nullopt;
+    }
+    o.file = files.isEmpty() ? QString() : files.front();
     if (!o.exportChart.isEmpty() && o.file.isEmpty()) {
         error = "--export-chart needs a saved season file";
         return std::nullopt;
@@ -107,6 +128,26 @@ std::optional<StartOptions> parseArguments(const QStringList& args, QString& err
     }
     if (!o.exportHistory.isEmpty() && !o.exportChart.isEmpty()) {
         error = "--export-chart and --export-history cannot be given together";
+        return std::nullopt;
+    }
+    const QString out = o.exportChart.isEmpty() ? o.exportHistory : o.exportChart;
+    if (parser.isSet(format)) {
+        o.exportFormat = parser.value(format).toLower();
+        const QStringList formats =
+            o.exportHistory.isEmpty() ? QStringList{"png", "svg"} : QStringList{"png", "svg", "csv"};
+        if (out != "-") {
+            error = "--format goes with an OUT of - (standard output); a file's name says its format";
+            return std::nullopt;
+        }
+        if (!formats.contains(o.exportFormat)) {
+            error = QString("bad --format %1: give %2").arg(parser.value(format), formats.join(", "));
+            return std::nullopt;
+        }
+    }
+    // A table has no size in pixels.
+    const bool table = out == "-" ? o.exportFormat == "csv" : QFileInfo(out).suffix().toLower() == "csv";
+    if (!o.exportHistory.isEmpty() && table && o.sizeGiven) {
+        error = "--size does not go with a CSV table";
         return std::nullopt;
     }
     return o;
@@ -161,6 +202,9 @@ QString loadForExport(Document& doc, const QString& file) {
     return capture.first.empty() ? QString("cannot open %1").arg(file) : QString::fromStdString(capture.first);
 }
 
+// The standard output descriptor for an OUT of "-", none for a file's name.
+int standardOutputFor(const QString& out) { return out == "-" ? 1 : kNoStandardOutput; }
+
 }  // namespace
 
 int exportChart(const StartOptions& options) {
@@ -172,8 +216,13 @@ int exportChart(const StartOptions& options) {
         return exportFailed(
             QString("%1 holds no season in progress or finished: there is no chart to draw").arg(options.file));
     QString error;
-    if (!writeFigure(options.exportChart, doc, fittedView(s, options.exportSize), QApplication::font(), error))
-        return exportFailed(error);
+    const QString& out = options.exportChart;
+    const PictureFormat format = out != "-"                      ? PictureFormat::ByName
+                                 : options.exportFormat == "svg" ? PictureFormat::Svg
+                                                                 : PictureFormat::Png;
+    const Picture picture = figurePicture(s, fittedView(s, options.exportSize), QApplication::font(),
+                                          QString::fromStdString(doc.documentName));
+    if (!writePicture(out, picture, error, format, standardOutputFor(out))) return exportFailed(error);
     return 0;
 }
 
@@ -181,13 +230,19 @@ int exportHistory(const StartOptions& options) {
     Document doc;
     const Scenario& s = doc.scenario;
     if (const QString reason = loadForExport(doc, options.file); !reason.isEmpty()) return exportFailed(reason);
-    const HistoryData data = historyData(s);
-    // A file without a year's summary has no history: no blank image stands for one.
-    if (data.years.empty())
-        return exportFailed(QString("%1 holds no season summaries: there is no history to draw").arg(options.file));
+    const HistoryData data = historyData(s, QString::fromStdString(doc.documentName).trimmed());
+    // A file without a finished season has no history: no blank figure or
+    // empty table stands for one.
+    if (!hasFinishedSeason(data))
+        return exportFailed(QString("%1 holds no finished season: there is no history to draw").arg(options.file));
     QString error;
-    if (!writeHistory(options.exportHistory, data, fittedHistoryView(data, options.exportSize), QApplication::font(),
-                      QString::fromStdString(doc.documentName), error))
+    const QString& out = options.exportHistory;
+    const HistoryFormat format = out != "-"                      ? HistoryFormat::ByName
+                                 : options.exportFormat == "svg" ? HistoryFormat::Svg
+                                 : options.exportFormat == "csv" ? HistoryFormat::Csv
+                                                                 : HistoryFormat::Png;
+    if (!writeHistory(out, data, fittedHistoryView(data, options.exportSize), QApplication::font(), error, format,
+                      standardOutputFor(out)))
         return exportFailed(error);
     return 0;
 }

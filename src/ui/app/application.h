@@ -19,15 +19,21 @@ struct StartOptions {
     QString exportChart;        // with a file: draw its chart to this PNG or SVG and end
     QString exportHistory;      // with a file: draw its season history to this PNG, SVG or CSV and end
     QSize exportSize{1600, 1000};
+    bool sizeGiven = false;  // --size was given
+    QString exportFormat;    // --format: png, svg or csv (csv: the history only), for an OUT of -
 };
+
+// The smallest figure a size may ask for: below it the labels would crowd.
+inline constexpr int kMinimumFigureWidth = 480;
+inline constexpr int kMinimumFigureHeight = 360;
 
 // Makes the help pages and pictures available (once, after the application
 // object exists).
 void loadResources();
 
 // Reads the command line (without the program name). Nothing means a bad option.
-// Options may come before or after the file's name; "--" ends them. A
-// refusal's `error` is one line.
+// Options may come before or after the file's name; "--" ends them; one file
+// at most. A refusal's `error` is one line.
 std::optional<StartOptions> parseArguments(const QStringList& args, QString& error);
 QString usageText();
 // "sporavel VERSION" and a line end: the project's version.

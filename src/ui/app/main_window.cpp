@@ -695,7 +695,11 @@ void MainWindow::repaint() {
     refreshHistory();
 }
 
-void MainWindow::setTitle(const std::string& title) { setWindowTitle(qs(title)); }
+void MainWindow::setTitle(const std::string& title) {
+    setWindowTitle(qs(title));
+    // The history window names the same document (Save As, a new year).
+    if (HistoryWindow* w = historyWindow()) w->refreshTitle();
+}
 
 void MainWindow::message(const std::string& text, const std::string& caption, MessageIcon icon) {
     m_prompts.message(messageOwner(), qs(text), qs(caption), icon);

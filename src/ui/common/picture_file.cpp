@@ -16,9 +16,9 @@ namespace sporavel::desktop {
 
 namespace {
 
-bool writeBytes(const QString& path, std::string_view bytes, QString& error) {
+bool writeBytes(const QString& path, std::string_view bytes, QString& error, int standardOutput) {
     std::string reason;
-    if (storage::writeOutput(path.toStdString(), bytes, reason)) return true;
+    if (storage::writeOutput(path.toStdString(), bytes, reason, standardOutput)) return true;
     error = QString::fromStdString(reason);
     return false;
 }
@@ -63,13 +63,17 @@ bool isPictureName(const QString& path) {
     return suffix == "png" || suffix == "svg";
 }
 
-bool writePicture(const QString& path, const Picture& picture, QString& error) {
-    if (!isPictureName(path)) {
-        error = QString("%1: a figure is written as .png or .svg").arg(path);
-        return false;
+bool writePicture(const QString& path, const Picture& picture, QString& error, PictureFormat format,
+                  int standardOutput) {
+    if (format == PictureFormat::ByName) {
+        if (!isPictureName(path)) {
+            error = QString("%1: a figure is written as .png or .svg").arg(path);
+            return false;
+        }
+        format = QFileInfo(path).suffix().toLower() == "png" ? PictureFormat::Png : PictureFormat::Svg;
     }
     QByteArray bytes;
-    if (QFileInfo(path).suffix().toLower() == "png") {
+    if (format == PictureFormat::Png) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!renderPicture(picture).save(&buffer, "PNG")) {
@@ -79,10 +83,13 @@ bool writePicture(const QString& path, const Picture& picture, QString& error) {
     } else {
         bytes = svgPicture(picture);
     }
-    return writeBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error);
+    return writeBytes(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), error,
+                      standardOutput);
 }
 
-bool writeTextFile(const QString& path, std::string_view text, QString& error) { return writeBytes(path, text, error); }
+bool writeTextFile(const QString& path, std::string_view text, QString& error, int standardOutput) {
+    return writeBytes(path, text, error, standardOutput);
+}
 
 void showWriteError(Prompts& prompts, QWidget* owner, const QString& error) {
     prompts.message(owner, error, "Sporavel", MessageIcon::Stop);

@@ -41,15 +41,24 @@ QByteArray svgPicture(const Picture& picture);
 // Whether the name ends in .png or .svg (any case).
 bool isPictureName(const QString& path);
 
-// Writes the picture as PNG or SVG by the extension of `path` (any case).
-// False with `error` when the extension is neither ("PATH: a figure is
-// written as .png or .svg"), the image cannot be made or the file cannot be
-// written ("Cannot write file PATH\n(REASON)"; the old file stays as it was).
-bool writePicture(const QString& path, const Picture& picture, QString& error);
+// How a picture is written: by the extension of its file's name, or as named.
+enum class PictureFormat { ByName, Png, Svg };
+
+// A `standardOutput` descriptor for the writers below: a path of "-" then
+// names it (the command line's exports); without one "-" is a file name.
+constexpr int kNoStandardOutput = -1;
+
+// Writes the picture as PNG or SVG by `format`, or by the extension of `path`
+// (any case) when it is ByName. False with `error` when the extension is
+// neither ("PATH: a figure is written as .png or .svg"), the image cannot be
+// made or the file cannot be written ("Cannot write file PATH\n(REASON)"; the
+// old file stays as it was).
+bool writePicture(const QString& path, const Picture& picture, QString& error,
+                  PictureFormat format = PictureFormat::ByName, int standardOutput = kNoStandardOutput);
 
 // Writes text (a CSV table) as the whole new content of `path`; false with
 // "Cannot write file PATH\n(REASON)" when it cannot, the old file left as it was.
-bool writeTextFile(const QString& path, std::string_view text, QString& error);
+bool writeTextFile(const QString& path, std::string_view text, QString& error, int standardOutput = kNoStandardOutput);
 
 // The one way a window says that a file was not written.
 void showWriteError(Prompts& prompts, QWidget* owner, const QString& error);

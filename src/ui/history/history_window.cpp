@@ -18,6 +18,7 @@
 #include <cmath>
 #include <string>
 
+#include "model/codepage.h"
 #include "model/scenario.h"
 #include "ui/common/commands.h"
 #include "ui/common/key_hook.h"
@@ -26,6 +27,9 @@
 
 namespace sporavel::desktop {
 
+const QColor kHistoryGapFill(232, 232, 232);
+const QColor kHistoryOutOfControlFill(255, 214, 204);
+
 namespace {
 
 QColor colourOf(const Scenario& s, int k) {
@@ -33,8 +37,11 @@ QColor colourOf(const Scenario& s, int k) {
     return QColor(c.red, c.green, c.blue);
 }
 
-const QColor kGapFill(232, 232, 232);
 const QColor kGrid(216, 216, 216);
+
+// The colours of fungicides whose name no fungicide of the scenario has now
+// (renamed since their season): dark, and none of them a default curve's.
+const QColor kSpareColours[] = {QColor(96, 96, 96), QColor(139, 69, 19), QColor(85, 107, 47), QColor(72, 61, 139)};
 
 // The values of the years that have them.
 template <typename F>
@@ -43,72 +50,167 @@ void forValues(const HistoryData& d, F&& f) {
         if (y.values) f(*y.values);
 }
 
-QString profitLabel(double v, double step) {
-    return step >= 1.0 ? QString::number(v, 'f', 0) : QString::number(v, 'g', 6);
+// The decimals of a profit axis whose ticks are `step` apart: every label of
+// the axis has the same form.
+int profitDecimals(double step) {
+    if (step >= 1.0) return 0;
+    return std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 1, 9);
 }
 
-QString decadeLabel(int decade) {
-    if (decade >= 0 && decade <= 4) return QString::number(std::pow(10.0, decade), 'f', 0);
+QString profitLabel(double v, double step) {
+    if (std::abs(v) < step / 2) v = 0.0;  // no "-0"
+    return QString::number(v, 'f', profitDecimals(step));
+}
+
+// The lesion axis: plain numbers when every decade from 1 to 100000 fits,
+// else every label as a power of ten ("1e6").
+QString decadeLabel(int decade, int low, int high) {
+    if (low >= 0 && high <= 5) return QString::number(std::pow(10.0, decade), 'f', 0);
     return QString("1e%1").arg(decade);
 }
 
-QString number(double v, int decimals) { return QString::number(v, 'f', decimals); }
-
-// The distinct names tracked in slot i over the years shown, joined.
-QString slotNames(const HistoryData& d, int slot) {
-    QStringList names;
-    forValues(d, [&](const report::SeasonValues& v) {
-        if (slot < static_cast<int>(v.resistance.size())) {
-            const QString name = QString::fromStdString(v.resistance[slot].name);
-            if (!names.contains(name)) names << name;
-        }
-    });
-    return names.join(" / ");
-}
-
-const report::TrackedResistance* slotOf(const report::HistoryYear& y, int slot) {
-    if (!y.values || slot >= static_cast<int>(y.values->resistance.size())) return nullptr;
-    return &y.values->resistance[slot];
+const report::TrackedResistance* resistanceOf(const report::HistoryYear& y, const std::string& name) {
+    if (!y.values) return nullptr;
+    for (const auto& r : y.values->resistance)
+        if (r.name == name) return &r;
+    return nullptr;
 }
 
 void text(QPainter& p, const QFontMetrics& fm, QPointF topLeft, const QString& s) {
     p.drawText(QPointF(topLeft.x(), topLeft.y() + fm.ascent()), s);
 }
 
-// A legend row: a sample of each entry, then its name.
+// A legend: a sample of each entry, then its name; the entries run on to a
+// further row when the row is full.
 struct LegendEntry {
     QColor colour;
     QString name;
-    bool bar = false;
+    enum Kind { Line, Bar, Band } kind = Line;
 };
-void paintLegend(QPainter& p, const QFontMetrics& fm, QPoint at, int right, const std::vector<LegendEntry>& entries) {
+
+int entryWidth(const QFontMetrics& fm, const LegendEntry& e) {
     const int cw = std::max(1, fm.averageCharWidth());
-    int x = at.x();
+    return 4 * cw + fm.horizontalAdvance(e.name) + 2 * cw;
+}
+
+// The top-left corner of each entry, from `at`, within `right`.
+std::vector<QPoint> legendPlaces(const QFontMetrics& fm, QPoint at, int right,
+                                 const std::vector<LegendEntry>& entries) {
+    const int cw = std::max(1, fm.averageCharWidth());
+    std::vector<QPoint> places;
+    int x = at.x(), y = at.y();
     for (const LegendEntry& e : entries) {
-        const int width = 3 * cw + cw + fm.horizontalAdvance(e.name) + 2 * cw;
-        if (x + width - 2 * cw > right && x > at.x()) break;  // no room left on the row
-        const int middle = at.y() + fm.height() / 2;
-        if (e.bar) {
-            p.fillRect(QRect(x, middle - fm.height() / 4, 3 * cw, fm.height() / 2), e.colour);
-        } else {
-            // A line sample only: a square is a year's point.
-            p.setPen(QPen(e.colour, 2));
-            p.drawLine(x, middle, x + 3 * cw, middle);
+        const int width = entryWidth(fm, e);
+        if (x + width - 2 * cw > right && x > at.x()) {
+            x = at.x();
+            y += fm.height();
         }
-        p.setPen(Qt::black);
-        text(p, fm, QPointF(x + 4 * cw, at.y()), e.name);
+        places.emplace_back(x, y);
         x += width;
     }
+    return places;
+}
+
+int legendRows(const QFontMetrics& fm, int left, int right, const std::vector<LegendEntry>& entries) {
+    const auto places = legendPlaces(fm, QPoint(left, 0), right, entries);
+    return places.empty() ? 0 : places.back().y() / fm.height() + 1;
+}
+
+void paintLegend(QPainter& p, const QFontMetrics& fm, QPoint at, int right, const std::vector<LegendEntry>& entries) {
+    const int cw = std::max(1, fm.averageCharWidth());
+    const auto places = legendPlaces(fm, at, right, entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const LegendEntry& e = entries[i];
+        const int x = places[i].x(), y = places[i].y();
+        const int middle = y + fm.height() / 2;
+        switch (e.kind) {
+            case LegendEntry::Bar:
+                p.fillRect(QRect(x, middle - fm.height() / 4, 3 * cw, fm.height() / 2), e.colour);
+                break;
+            case LegendEntry::Band:
+                // A year's column: the fill with the panel's frame colour round it.
+                p.fillRect(QRect(x, y + 1, 3 * cw, fm.height() - 2), e.colour);
+                p.setPen(QPen(Qt::black, 0));
+                p.drawRect(QRect(x, y + 1, 3 * cw - 1, fm.height() - 3));
+                break;
+            case LegendEntry::Line:
+                // A line sample only: a square is a year's point.
+                p.setPen(QPen(e.colour, 2));
+                p.drawLine(x, middle, x + 3 * cw, middle);
+                break;
+        }
+        p.setPen(Qt::black);
+        text(p, fm, QPointF(x + 4 * cw, y), e.name);
+    }
+}
+
+// A name as the history keeps it (Windows-1252 bytes), as text.
+QString shownName(const std::string& name) { return QString::fromStdString(cp1252ToUtf8(name)); }
+
+bool anyYear(const HistoryData& d, report::SeasonEnd end) {
+    return std::any_of(d.years.begin(), d.years.end(), [end](const auto& y) { return y.end == end; });
+}
+
+std::vector<LegendEntry> upperLegend(const HistoryData& d) {
+    std::vector<LegendEntry> entries;
+    for (const HistoryFungicide& f : d.fungicides) entries.push_back({f.colour, shownName(f.name) + " (%)"});
+    entries.push_back({d.lossColour, "% Loss"});
+    return entries;
+}
+
+std::vector<LegendEntry> lowerLegend(const HistoryData& d) {
+    std::vector<LegendEntry> entries{{d.profitColour, "Profit", LegendEntry::Bar},
+                                     {d.lesionColour, "Lesions (log scale, right)"}};
+    // The key to the marked years.
+    if (anyYear(d, report::SeasonEnd::OutOfControl))
+        entries.push_back({kHistoryOutOfControlFill, "Epidemic out of control", LegendEntry::Band});
+    if (std::any_of(d.years.begin(), d.years.end(), [](const auto& y) { return y.gap(); }))
+        entries.push_back({kHistoryGapFill, "No season end", LegendEntry::Band});
+    return entries;
+}
+
+QString titleOf(const HistoryData& d) {
+    return d.title.isEmpty() ? QString("Season History") : QString("Season History - %1").arg(d.title);
+}
+
+QFont titleFont(const QFont& font) {
+    QFont bold = font;
+    bold.setBold(true);
+    return bold;
 }
 
 }  // namespace
 
 // --- The picture -------------------------------------------------------------------
 
-HistoryData historyData(const Scenario& s) {
+QColor HistoryData::colourOf(const std::string& name) const {
+    for (const HistoryFungicide& f : fungicides)
+        if (f.name == name) return f.colour;
+    return Qt::black;
+}
+
+HistoryData historyData(const Scenario& s, const QString& title) {
     HistoryData d;
     d.years = report::seasonHistory(s);
-    for (int i = 0; i < 4; ++i) d.resistanceColours[i] = colourOf(s, 4 + i);
+    d.title = title;
+    // Every fungicide tracked in some year, by its number in the scenario:
+    // its line has the colour of its resistance curve on the chart.
+    std::vector<std::pair<int, std::string>> found;  // (order, name)
+    int spare = 0;
+    forValues(d, [&](const report::SeasonValues& v) {
+        for (const auto& r : v.resistance) {
+            if (std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.second == r.name; })) continue;
+            int number = 0;
+            for (int f = 1; f <= 4 && number == 0; ++f)
+                if (report::historyName(s.fungicides[f].name) == r.name) number = f;
+            found.emplace_back(number != 0 ? number : 100 + spare++, r.name);
+        }
+    });
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, name] : found) {
+        const QColor colour = order <= 4 ? colourOf(s, 4 + order - 1) : kSpareColours[(order - 100) % 4];
+        d.fungicides.push_back({name, colour});
+    }
     d.lesionColour = colourOf(s, 8);
     d.lossColour = colourOf(s, 9);
     return d;
@@ -120,6 +222,14 @@ bool hasFinishedSeason(const HistoryData& d) {
 
 HistoryView fittedHistoryView(const HistoryData& d, QSize size) {
     return HistoryView{size, 0, static_cast<int>(d.years.size())};
+}
+
+QSize historyMinimumSize(const QFont& font) {
+    const QFontMetrics fm(font);
+    const int cw = std::max(1, fm.averageCharWidth());
+    // Room for the legends in a few rows, and for panels that hold their
+    // labels one above the other.
+    return QSize(std::max(480, 72 * cw), std::max(360, 26 * fm.height()));
 }
 
 double HistoryGeometry::x(int index) const { return resistancePanel.left() + (index - first + 0.5) * pitch; }
@@ -190,36 +300,67 @@ void scales(const HistoryData& d, HistoryGeometry& g) {
     if (g.decadeHigh <= g.decadeLow) g.decadeHigh = g.decadeLow + 1;
 }
 
+int profitTicks(const HistoryGeometry& g) {
+    return static_cast<int>(std::lround((g.profitHigh - g.profitLow) / g.profitStep));
+}
+
 Margins margins(const HistoryGeometry& g, const QFontMetrics& fm) {
     const int cw = std::max(1, fm.averageCharWidth());
     int left = fm.horizontalAdvance("100");
-    const int ticks = static_cast<int>(std::lround((g.profitHigh - g.profitLow) / g.profitStep));
-    for (int i = 0; i <= ticks; ++i)
+    for (int i = 0; i <= profitTicks(g); ++i)
         left = std::max(left, fm.horizontalAdvance(profitLabel(g.profitLow + i * g.profitStep, g.profitStep)));
     int right = 0;
     for (int dcd = g.decadeLow; dcd <= g.decadeHigh; ++dcd)
-        right = std::max(right, fm.horizontalAdvance(decadeLabel(dcd)));
+        right = std::max(right, fm.horizontalAdvance(decadeLabel(dcd, g.decadeLow, g.decadeHigh)));
     return {left + 2 * cw, right + 2 * cw};
+}
+
+// Every `n`-th of `count` labels `spacing` pixels apart, so that labels a
+// line high do not touch.
+int labelEvery(double spacing, int lineHeight) {
+    if (spacing <= 0.0) return 1;
+    return std::max(1, static_cast<int>(std::ceil(lineHeight / spacing)));
 }
 
 }  // namespace
 
 HistoryGeometry historyGeometry(const HistoryData& d, const HistoryView& v, const QFont& font) {
     const QFontMetrics fm(font);
+    const QFontMetrics tm(titleFont(font));
     const int lh = fm.height();
     HistoryGeometry g;
     scales(d, g);
     const Margins m = margins(g, fm);
     const int width = std::max(1, v.size.width() - m.left - m.right);
-    const int plots = std::max(20, v.size.height() - 6 * lh - lh / 2);
+    // From the top: the title, the upper legend, the upper panel, the lower
+    // legend, the lower panel, the year labels and the axis's name.
+    const int titleRows = tm.height() + lh / 2;
+    g.upperLegendTop = titleRows;
+    const int upperRows = legendRows(fm, m.left, v.size.width(), upperLegend(d));
+    const int lowerRows = legendRows(fm, m.left, v.size.width(), lowerLegend(d));
+    const int fixed = titleRows + (upperRows + lowerRows) * lh + 3 * (lh / 2) + 3 * lh;
+    const int plots = std::max(20, v.size.height() - fixed);
     const int upper = plots / 2;
-    g.resistancePanel = QRect(m.left, 2 * lh, width, upper);
-    g.moneyPanel = QRect(m.left, g.resistancePanel.bottom() + 1 + lh / 2 + 2 * lh, width, plots - upper);
+    g.resistancePanel = QRect(m.left, g.upperLegendTop + upperRows * lh + lh / 2, width, upper);
+    g.lowerLegendTop = g.resistancePanel.bottom() + 1 + lh / 2;
+    g.moneyPanel = QRect(m.left, g.lowerLegendTop + lowerRows * lh + lh / 2, width, plots - upper);
     g.first = std::clamp(v.first, 0, std::max(0, static_cast<int>(d.years.size()) - 1));
     g.count = std::clamp(v.count, 0, static_cast<int>(d.years.size()) - g.first);
     g.pitch = static_cast<double>(width) / std::max(1, g.count);
     g.pad = markerSize(fm) / 2 + 2;
     return g;
+}
+
+QStringList lesionAxisLabels(const HistoryGeometry& g) {
+    QStringList labels;
+    for (int dcd = g.decadeLow; dcd <= g.decadeHigh; ++dcd) labels << decadeLabel(dcd, g.decadeLow, g.decadeHigh);
+    return labels;
+}
+
+QStringList profitAxisLabels(const HistoryGeometry& g) {
+    QStringList labels;
+    for (int i = 0; i <= profitTicks(g); ++i) labels << profitLabel(g.profitLow + i * g.profitStep, g.profitStep);
+    return labels;
 }
 
 int visibleYears(const HistoryData& d, QSize size, const QFont& font) {
@@ -249,33 +390,51 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
     const int first = g.first, last = g.first + g.count - 1;
     const int n = static_cast<int>(d.years.size());
 
-    // Gap years: a grey column through both panels.
-    for (int i = first; i <= last; ++i) {
-        if (!d.years[i].gap()) continue;
-        const int l = static_cast<int>(std::lround(g.x(i) - g.pitch / 2)),
-                  r = static_cast<int>(std::lround(g.x(i) + g.pitch / 2));
-        p.fillRect(QRect(l, top.top(), std::max(1, r - l), top.height()), kGapFill);
-        p.fillRect(QRect(l, bottom.top(), std::max(1, r - l), bottom.height()), kGapFill);
+    // The title: the document's name.
+    {
+        p.setPen(Qt::black);
+        p.setFont(titleFont(font));
+        const QFontMetrics tm(p.font());
+        const QString title = tm.elidedText(titleOf(d), Qt::ElideMiddle, std::max(1, v.size.width() - 2 * cw));
+        text(p, tm, QPointF((v.size.width() - tm.horizontalAdvance(title)) / 2.0, lh / 4.0), title);
+        p.setFont(font);
     }
 
-    // Grid lines and axis labels.
+    // Years without values are a grey column, years out of control a
+    // reddish one, through both panels.
+    for (int i = first; i <= last; ++i) {
+        const auto end = d.years[i].end;
+        const bool outOfControl = end == report::SeasonEnd::OutOfControl;
+        if (!d.years[i].gap() && !outOfControl) continue;
+        const QColor fill = outOfControl ? kHistoryOutOfControlFill : kHistoryGapFill;
+        const int l = static_cast<int>(std::lround(g.x(i) - g.pitch / 2)),
+                  r = static_cast<int>(std::lround(g.x(i) + g.pitch / 2));
+        p.fillRect(QRect(l, top.top(), std::max(1, r - l), top.height()), fill);
+        p.fillRect(QRect(l, bottom.top(), std::max(1, r - l), bottom.height()), fill);
+    }
+
+    // Grid lines and axis labels, as many labels as fit one above the other.
+    const int ticks = profitTicks(g);
+    const int percentStep = 20 * labelEvery(g.percentY(0) - g.percentY(20), lh);
+    const int profitEvery = labelEvery(g.profitY(g.profitLow) - g.profitY(g.profitLow + g.profitStep), lh);
+    const int decadeEvery =
+        labelEvery(g.lesionsY(std::pow(10.0, g.decadeLow)) - g.lesionsY(std::pow(10.0, g.decadeLow + 1)), lh);
     p.setPen(QPen(kGrid, 0));
     for (int pct = 0; pct <= 100; pct += 20) {
         const int y = static_cast<int>(std::lround(g.percentY(pct)));
         p.drawLine(top.left(), y, top.right(), y);
     }
-    const int ticks = static_cast<int>(std::lround((g.profitHigh - g.profitLow) / g.profitStep));
     for (int i = 0; i <= ticks; ++i) {
         const int y = static_cast<int>(std::lround(g.profitY(g.profitLow + i * g.profitStep)));
         p.drawLine(bottom.left(), y, bottom.right(), y);
     }
     p.setPen(QPen(Qt::black, 0));
-    for (int pct = 0; pct <= 100; pct += 20) {
+    for (int pct = 0; pct <= 100; pct += percentStep) {
         const double y = g.percentY(pct);
         const QString label = QString::number(pct);
         text(p, fm, QPointF(top.left() - cw - fm.horizontalAdvance(label), y - lh / 2.0), label);
     }
-    for (int i = 0; i <= ticks; ++i) {
+    for (int i = 0; i <= ticks; i += profitEvery) {
         const double value = g.profitLow + i * g.profitStep;
         const QString label = profitLabel(value, g.profitStep);
         text(p, fm, QPointF(bottom.left() - cw - fm.horizontalAdvance(label), g.profitY(value) - lh / 2.0), label);
@@ -283,7 +442,8 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
     for (int dcd = g.decadeLow; dcd <= g.decadeHigh; ++dcd) {
         const double y = g.lesionsY(std::pow(10.0, dcd));
         p.drawLine(QPointF(bottom.right() + 1, y), QPointF(bottom.right() + cw / 2 + 1, y));
-        text(p, fm, QPointF(bottom.right() + cw, y - lh / 2.0), decadeLabel(dcd));
+        if ((dcd - g.decadeLow) % decadeEvery != 0) continue;
+        text(p, fm, QPointF(bottom.right() + cw, y - lh / 2.0), decadeLabel(dcd, g.decadeLow, g.decadeHigh));
     }
     p.drawRect(top.adjusted(0, 0, -1, -1));
     p.drawRect(bottom.adjusted(0, 0, -1, -1));
@@ -292,7 +452,7 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
         p.drawLine(bottom.left(), y0, bottom.right(), y0);
     }
 
-    // Year labels under the lower panel, as many as fit.
+    // Year labels under the lower panel, as many as fit, and the axis's name.
     const int labelWidth = fm.horizontalAdvance(QString::number(d.years.back().year)) + cw;
     const int every = std::max(1, static_cast<int>(std::ceil(labelWidth / g.pitch)));
     for (int i = first; i <= last; ++i) {
@@ -302,17 +462,13 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
         const QString label = QString::number(d.years[i].year);
         text(p, fm, QPointF(x - fm.horizontalAdvance(label) / 2.0, bottom.bottom() + lh / 2.0), label);
     }
+    text(p, fm,
+         QPointF(bottom.center().x() - fm.horizontalAdvance("Year") / 2.0, bottom.bottom() + lh * 1.5 + lh / 4.0),
+         "Year");
 
     // Legends above each panel.
-    std::vector<LegendEntry> upper;
-    for (int slot = 0; slot < 4; ++slot) {
-        const QString names = slotNames(d, slot);
-        if (!names.isEmpty()) upper.push_back({d.resistanceColours[slot], names + " (%)"});
-    }
-    upper.push_back({d.lossColour, "% Loss"});
-    paintLegend(p, fm, QPoint(top.left(), lh / 2), v.size.width(), upper);
-    paintLegend(p, fm, QPoint(bottom.left(), bottom.top() - 2 * lh + lh / 4), v.size.width(),
-                {{d.profitColour, "Profit", true}, {d.lesionColour, "Lesions (log scale, right)"}});
+    paintLegend(p, fm, QPoint(top.left(), g.upperLegendTop), v.size.width(), upperLegend(d));
+    paintLegend(p, fm, QPoint(bottom.left(), g.lowerLegendTop), v.size.width(), lowerLegend(d));
 
     const int marker = markerSize(fm);
     auto dot = [&](double x, double y, const QColor& colour) {
@@ -349,7 +505,8 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
             dot(g.x(i), g.lesionsY(d.years[i].values->lesions), d.lesionColour);
     p.restore();
 
-    // The upper panel: % loss, then the resistance of each slot on top.
+    // The upper panel: % loss, then the resistance to each fungicide on top,
+    // each in its own colour, its line broken where a year did not track it.
     p.save();
     p.setClipRect(top);
     p.setPen(QPen(d.lossColour, penWidth));
@@ -365,42 +522,48 @@ void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const
             p.drawEllipse(QPointF(x, y), marker / 2.0, marker / 2.0);
             p.setBrush(Qt::NoBrush);
         }
-    for (int slot = 0; slot < 4; ++slot) {
-        p.setPen(QPen(d.resistanceColours[slot], penWidth));
+    for (const HistoryFungicide& f : d.fungicides) {
+        p.setPen(QPen(f.colour, penWidth));
         for (int i = from; i < to; ++i) {
-            const auto* a = slotOf(d.years[i], slot);
-            const auto* b = slotOf(d.years[i + 1], slot);
-            // A slot that tracks another fungicide the next year starts a new line.
-            if (a && b && a->name == b->name)
+            const auto* a = resistanceOf(d.years[i], f.name);
+            const auto* b = resistanceOf(d.years[i + 1], f.name);
+            if (a && b)
                 p.drawLine(QPointF(g.x(i), g.percentY(a->percent)), QPointF(g.x(i + 1), g.percentY(b->percent)));
         }
         for (int i = first; i <= last; ++i)
-            if (const auto* r = slotOf(d.years[i], slot))
-                dot(g.x(i), g.percentY(r->percent), d.resistanceColours[slot]);
+            if (const auto* r = resistanceOf(d.years[i], f.name)) dot(g.x(i), g.percentY(r->percent), f.colour);
     }
     p.restore();
     p.restore();
 }
 
 namespace {
-Picture historyPicture(const HistoryData& d, const HistoryView& v, const QFont& font, const QString& title) {
-    return Picture{v.size, "Sporavel season history", title,
+Picture historyPicture(const HistoryData& d, const HistoryView& v, const QFont& font) {
+    return Picture{v.size, "Sporavel season history", titleOf(d),
                    [&d, v, font](QPainter& p) { paintHistory(p, d, v, font); }};
 }
 }  // namespace
 
 QImage renderHistory(const HistoryData& d, const HistoryView& v, const QFont& font) {
-    return renderPicture(historyPicture(d, v, font, QString()));
+    return renderPicture(historyPicture(d, v, font));
 }
 
-bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& v, const QFont& font,
-                  const QString& title, QString& error) {
-    if (QFileInfo(path).suffix().toLower() == "csv") return writeTextFile(path, report::historyCsv(d.years), error);
-    if (!isPictureName(path)) {
+bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& v, const QFont& font, QString& error,
+                  HistoryFormat format, int standardOutput) {
+    if (format == HistoryFormat::ByName) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        format = suffix == "csv"   ? HistoryFormat::Csv
+                 : suffix == "png" ? HistoryFormat::Png
+                 : suffix == "svg" ? HistoryFormat::Svg
+                                   : HistoryFormat::ByName;
+    }
+    if (format == HistoryFormat::ByName) {
         error = QString("%1: the history is written as .png, .svg or .csv").arg(path);
         return false;
     }
-    return writePicture(path, historyPicture(d, v, font, title), error);
+    if (format == HistoryFormat::Csv) return writeTextFile(path, report::historyCsv(d.years), error, standardOutput);
+    return writePicture(path, historyPicture(d, v, font), error,
+                        format == HistoryFormat::Png ? PictureFormat::Png : PictureFormat::Svg, standardOutput);
 }
 
 QStringList historyReadout(const HistoryData& d, int index) {
@@ -408,14 +571,21 @@ QStringList historyReadout(const HistoryData& d, int index) {
     const report::HistoryYear& y = d.years[index];
     QStringList lines{QString("Year %1").arg(y.year)};
     if (!y.values) {
-        lines << (y.end == report::SeasonEnd::InProgress ? "Season in progress" : "Season did not end normally");
+        lines << (y.end == report::SeasonEnd::InProgress ? "Season in progress" : "Season did not end");
         return lines;
     }
+    if (y.end == report::SeasonEnd::OutOfControl) lines << "Epidemic out of control (its last day)";
+    // Every percentage with four decimals, money with two, lesions whole.
     for (const auto& r : y.values->resistance)
-        lines << QString("%1: %2 %").arg(QString::fromStdString(r.name), number(r.percent, 4));
-    lines << QString("%1 % loss").arg(number(y.values->lossPercent, 2));
-    lines << QString("Profit %1").arg(number(y.values->profit, 2));
-    lines << QString("Lesions %1").arg(QString::number(y.values->lesions, 'g', 4));
+        lines << QString("%1: %2 %").arg(shownName(r.name), QString::number(r.percent, 'f', 4));
+    lines << QString("Loss: %1 %").arg(QString::number(y.values->lossPercent, 'f', 4));
+    lines << QString("Lesions: %1").arg(QString::number(y.values->lesions, 'f', 0));
+    lines << QString("Profit: %1").arg(QString::number(y.values->profit, 'f', 2));
+    const report::ProfitTotal total = report::totalProfit(d.years, index);
+    lines << QString("Total profit: %1 in %2 season%3")
+                 .arg(QString::number(total.profit, 'f', 2))
+                 .arg(total.seasons)
+                 .arg(total.seasons == 1 ? "" : "s");
     return lines;
 }
 
@@ -497,6 +667,8 @@ HistoryWindow::HistoryWindow(Document& doc, const ScreenMetrics& metrics, Prompt
     move(metrics.screenWidth / 5, metrics.screenHeight / 6);
     resize(metrics.screenWidth * 3 / 5, metrics.screenHeight * 3 / 5);
     m_canvas->setFocus();
+    // No smaller than the labels need to stand apart.
+    setMinimumSize(historyMinimumSize(m_canvas->font()) + QSize(0, m_bar->sizeHint().height()));
     refresh();
 }
 
@@ -518,12 +690,19 @@ void HistoryWindow::refresh() {
     // A window that showed the newest year keeps showing it as years are added.
     const bool atEnd = m_first + m_count >= n;
     m_data = historyData(m_s);
-    const QString name = QString::fromStdString(m_doc.documentName).trimmed();
-    setWindowTitle(name.isEmpty() ? QString(" Season History ") : QString(" Season History - %1 ").arg(name));
+    refreshTitle();
     if (atEnd) m_first = static_cast<int>(m_data.years.size());
     layoutClient();
     if (m_canvas->underMouse()) showReadout(m_canvas->mapFromGlobal(QCursor::pos()));
     else showReadout(std::nullopt);
+}
+
+void HistoryWindow::refreshTitle() {
+    const QString name = QString::fromStdString(m_doc.documentName).trimmed();
+    setWindowTitle(name.isEmpty() ? QString(" Season History ") : QString(" Season History - %1 ").arg(name));
+    if (m_data.title == name) return;
+    m_data.title = name;
+    m_canvas->update();
 }
 
 void HistoryWindow::layoutClient() {
@@ -625,7 +804,7 @@ void HistoryWindow::saveImageAs() {
     if (!path) return;
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool written = writeHistory(*path, m_data, view(), m_canvas->font(), windowTitle().trimmed(), error);
+    const bool written = writeHistory(*path, m_data, view(), m_canvas->font(), error);
     QApplication::restoreOverrideCursor();
     if (!written) showWriteError(m_prompts, this, error);
 }

@@ -1,9 +1,10 @@
 // The "Season History" window: the scenario's yearly summaries, oldest year
-// on the left, in two panels: the resistance percentage of each tracked
-// fungicide and the season's % loss; the profit (bars) and the
-// end-of-season lesions (logarithmic axis). A year whose season did not end
-// normally is a gap. One painting routine draws the window and its figures
-// (PNG, SVG) on any QPainter.
+// on the left, in two panels: the resistance percentage to each fungicide
+// tracked (in its resistance curve's colour) and the season's % loss; the
+// profit (bars) and the end-of-season lesions (logarithmic axis). A season
+// that ended with the epidemic out of control shows the values of its last
+// day in a marked column; a year without values is a gap. One painting
+// routine draws the window and its figures (PNG, SVG) on any QPainter.
 #pragma once
 
 #include "model/document.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "report/history.h"
@@ -35,16 +37,32 @@ namespace sporavel::desktop {
 
 class Prompts;
 
+// The column colours of the years out of control and of the years without values.
+extern const QColor kHistoryOutOfControlFill;
+extern const QColor kHistoryGapFill;
+
+// A fungicide with a line of its own.
+struct HistoryFungicide {
+    std::string name;  // as the summaries name it
+    QColor colour;     // its resistance curve's, as the chart draws it
+};
+
 // What the history shows: the years and the colours they are drawn in.
 struct HistoryData {
     std::vector<report::HistoryYear> years;
-    // Slot i of the summaries in the colour of resistance curve 4 + i.
-    std::array<QColor, 4> resistanceColours;
+    QString title;  // the document's name (empty: none)
+    // Every fungicide tracked in some year, by its number in the scenario
+    // (fungicide f in the colour of resistance curve 4 + f - 1); a name no
+    // fungicide has now (renamed since) after them, in a colour of its own.
+    std::vector<HistoryFungicide> fungicides;
     QColor lossColour;    // the % loss curve's
     QColor lesionColour;  // the lesion curve's
     QColor profitColour{70, 130, 180};
+
+    // The colour of the fungicide of that name (black: none such).
+    QColor colourOf(const std::string& name) const;
 };
-HistoryData historyData(const Scenario& s);
+HistoryData historyData(const Scenario& s, const QString& title = QString());
 // True when at least one year has values to draw.
 bool hasFinishedSeason(const HistoryData& d);
 
@@ -57,6 +75,9 @@ struct HistoryView {
 };
 // All years on one surface (figures made without a window).
 HistoryView fittedHistoryView(const HistoryData& d, QSize size);
+// The smallest surface on which the labels stand apart: the window's
+// minimum and the smallest figure.
+QSize historyMinimumSize(const QFont& font);
 
 // Where things stand, in pixels of the surface.
 struct HistoryGeometry {
@@ -65,8 +86,9 @@ struct HistoryGeometry {
     int first = 0, count = 0;
     double pitch = 1.0;  // pixels per year
     double profitLow = 0.0, profitHigh = 1.0, profitStep = 1.0;
-    int decadeLow = 0, decadeHigh = 1;  // the lesion axis, powers of ten
-    int pad = 0;                        // pixels kept free inside each panel's frame, above and below
+    int decadeLow = 0, decadeHigh = 1;           // the lesion axis, powers of ten
+    int pad = 0;                                 // pixels kept free inside each panel's frame, above and below
+    int upperLegendTop = 0, lowerLegendTop = 0;  // the first row of each legend
 
     // The centre column of year index i (0: the oldest year).
     double x(int index) const;
@@ -77,22 +99,31 @@ struct HistoryGeometry {
     int indexAt(double px) const;
 };
 HistoryGeometry historyGeometry(const HistoryData& d, const HistoryView& v, const QFont& font);
+// The labels of the lesion axis (one per decade shown, all in one form:
+// whole numbers up to 100000, else powers of ten "1e6") and of the profit
+// axis (all with the same decimals), from the lowest up.
+QStringList lesionAxisLabels(const HistoryGeometry& g);
+QStringList profitAxisLabels(const HistoryGeometry& g);
 // How many years a window of `size` shows at once (at least one column wide
 // enough for its label).
 int visibleYears(const HistoryData& d, QSize size, const QFont& font);
 
-// The one painting routine: white ground, both panels, their axes, legends
-// and the years' values; "No finished season yet." without one.
+// The one painting routine: white ground, the title, both panels, their
+// axes, legends and the years' values; "No finished season yet." without one.
 void paintHistory(QPainter& p, const HistoryData& d, const HistoryView& v, const QFont& font);
 QImage renderHistory(const HistoryData& d, const HistoryView& v, const QFont& font);
-// Writes the history as PNG or SVG (by the extension, any case) or as the
-// history table (.csv, report::historyCsv). False with a reason when the
-// extension is none of these or the file cannot be written; an existing file
-// is replaced only by a complete one.
-bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& v, const QFont& font,
-                  const QString& title, QString& error);
+// Writes the history as PNG or SVG or as the history table (CSV,
+// report::historyCsv): by `format`, or by the extension (any case) when it is
+// ByName. A path of "-" with a standard output descriptor writes there. False
+// with a reason when the extension is none of these or the file cannot be
+// written; an existing file is replaced only by a complete one.
+enum class HistoryFormat { ByName, Png, Svg, Csv };
+bool writeHistory(const QString& path, const HistoryData& d, const HistoryView& v, const QFont& font, QString& error,
+                  HistoryFormat format = HistoryFormat::ByName, int standardOutput = -1);
 
-// The readout under the pointer: the year and its values, one per line.
+// The readout under the pointer: the year, a word when the epidemic got out
+// of control, its values (percentages with four decimals, money with two,
+// lesions whole) and the total profit up to that year, one per line.
 QStringList historyReadout(const HistoryData& d, int index);
 
 class HistoryCanvas;
@@ -105,6 +136,8 @@ public:
 
     // Reads the scenario's summaries again (a season ended, Open, New).
     void refresh();
+    // Takes the document's name again (Save As).
+    void refreshTitle();
     // Scrolling by the bar and the keyboard commands: a year, a page of years.
     void scrollRequest(Qt::Orientation orientation, int action) override;
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -125,10 +126,13 @@ TEST_P(AboutBoxCase, LogoStandsAtItsPlaceWholeAndNothingIsPaintedUnderTheOkButto
     EXPECT_EQ(differing, 0) << "logo at " << origin.x() << "," << origin.y();
     EXPECT_GE(shown.width(), 130);  // its picture ends well before its right edge
 
-    // The OK button will cover this area: nothing is painted there.
-    const QRect button(across(59, font), down(115, font), across(30, font), down(15, font));
-    const QRect marks = boundingBox(image, button, [](QRgb p) { return p != qRgb(255, 255, 255); });
-    EXPECT_TRUE(marks.isEmpty()) << "painted at " << marks.x() << "," << marks.y();
+    // The OK and Licence buttons will cover these areas: nothing is painted there.
+    for (const QRect units : {AboutBox::kOkButtonUnits, AboutBox::kLicenceButtonUnits}) {
+        const QRect button(across(units.x(), font), down(units.y(), font), across(units.width(), font),
+                           down(units.height(), font));
+        const QRect marks = boundingBox(image, button, [](QRgb p) { return p != qRgb(255, 255, 255); });
+        EXPECT_TRUE(marks.isEmpty()) << "painted at " << marks.x() << "," << marks.y();
+    }
 }
 
 TEST_P(AboutBoxCase, TextsStandAtTheirPlacesInTheirColours) {
@@ -210,10 +214,11 @@ TEST_P(AboutBoxCase, WindowShowsThePaintedInsideWithinAThinDarkFrame) {
         ASSERT_LT(qGray(shown.pixel(shown.width() - 1, y)), 100);
     }
     const QRect button = box.okButton()->geometry();
+    const QRect licence = box.licenceButton()->geometry();
     int differing = 0;
     for (int y = 0; y < inside.height(); ++y) {
         for (int x = 0; x < inside.width(); ++x) {
-            if (!button.contains(x + 1, y + 1)) {
+            if (!button.contains(x + 1, y + 1) && !licence.contains(x + 1, y + 1)) {
                 differing += shown.pixel(x + 1, y + 1) != inside.pixel(x, y);
             }
         }
@@ -252,6 +257,30 @@ TEST(AboutBoxButtons, OkAndEnterAccept) {
     QTest::keyClick(&box, Qt::Key_Return);
     EXPECT_EQ(box.result(), QDialog::Accepted);
     EXPECT_FALSE(box.isVisible());
+}
+
+// The notice says "see the licence for details": the Licence button shows it.
+TEST(AboutBoxButtons, LicenceShowsTheMitLicenceOfTheSporavelDevelopers) {
+    AboutBox box(1280, 1024);
+    box.open();
+    ASSERT_TRUE(box.isVisible());
+    QPushButton* licence = box.licenceButton();
+    ASSERT_TRUE(licence);
+    EXPECT_FALSE(licence->isDefault());
+    EXPECT_FALSE(licence->geometry().intersects(box.okButton()->geometry()));
+    EXPECT_TRUE(box.rect().contains(licence->geometry()));
+    QTest::mouseClick(licence, Qt::LeftButton);
+    auto* shown = box.findChild<QDialog*>(QStringLiteral("LicenceBox"));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    auto* text = shown->findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("MIT License")));
+    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Copyright (c) 2026 the Sporavel developers")));
+    EXPECT_EQ(text->toPlainText(), AboutBox::licenceText());
+    // The box stays open under it.
+    shown->close();
+    EXPECT_TRUE(box.isVisible());
 }
 
 }  // namespace

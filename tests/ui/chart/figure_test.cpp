@@ -247,7 +247,7 @@ TEST_F(MainWindowTest, EveryPictureIsWrittenOneWayAndAFailedWriteKeepsTheOldFile
         {"chart", [&](const QString& p, QString& e) { return writeFigure(p, doc, chart, window->font(), e); }},
         {"history",
          [&](const QString& p, QString& e) {
-             return writeHistory(p, history, fittedHistoryView(history, QSize(400, 300)), window->font(), "t", e);
+             return writeHistory(p, history, fittedHistoryView(history, QSize(400, 300)), window->font(), e);
          }},
         {"sweep",
          [&](const QString& p, QString& e) {
