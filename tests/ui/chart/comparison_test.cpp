@@ -379,3 +379,20 @@ TEST_F(ComparisonWindow, CompareStrategiesStaysOffAfterASeasonOutOfControl) {
     EXPECT_TRUE(enabled(cmd::Run));
     EXPECT_TRUE(enabled(cmd::CompareStrategies));
 }
+
+// The season runs on under a comparison: where its lesion divisor grows, the
+// other season's days ahead are drawn at the new one, as a full paint draws them.
+TEST_F(ComparisonWindow, RunningOnKeepsBothSeasonsOnOneScale) {
+    const std::string other = savedSeason("OTHER.SSN", 141);
+    command(cmd::Run);
+    compareWith(other);
+    ChartWidget* chart = window->chart();
+    const double firstScale = comparisonLesionDivisor(s, 0);
+    for (int week = 0; week < 21; ++week) {
+        command(cmd::WeekForward);
+        const QImage stepped = chart->surface().copy();
+        chart->fullRepaint();
+        ASSERT_EQ(chart->surface(), stepped) << "day " << s.currentDay;
+    }
+    EXPECT_GT(comparisonLesionDivisor(s, s.currentDay - 1), firstScale) << "the divisor never grew";
+}
