@@ -114,30 +114,33 @@ std::vector<ChartExit> comparisonExits(const Scenario& s, const Comparison& c) {
     return exits;
 }
 
+int comparisonArrowSize(const ChartView& v) { return std::max(4, v.screen.screenWidth / 200); }
+
 void paintComparisonCurves(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     const int width = curvePenWidth(v.screen);
     std::array<QPen, kCurveCount> pens;
     for (int k = 0; k < kCurveCount; ++k) pens[k] = dashedPen(curveColour(s, k), width);
-    // Nothing above the value 100: a curve that rises higher runs off the chart.
-    const int top = v.pixelY(units::kTopY);
-    p.setClipRect(QRect(0, top, std::max(0, v.clientWidth), std::max(0, v.clientHeight - top)));
+    // Nothing above the value 100: a curve that rises higher runs off the
+    // chart, its segment cut where it crosses the top.
     std::vector<std::pair<int, QPoint>> exits;
     forEachSegment(s, c, [&](int k, int r, double from, double to) {
-        // Far beyond the chart the line would only be cut: keep its numbers small.
-        const double shownFrom = std::clamp(from, -1000.0, 1000.0);
-        const double shownTo = std::clamp(to, -1000.0, 1000.0);
         p.setPen(pens[k]);
-        plotSegment(p, v, shownFrom, shownTo, r);
+        if (from <= 100.0 && to <= 100.0) return plotSegment(p, v, from, to, r);
+        if (from > 100.0 && to > 100.0) return;  // (and NaN) off the chart
+        const double x0 = units::chartX(static_cast<double>(r - 1));
         if (const auto share = exitShare(from, to)) {
-            const double x = units::chartX(static_cast<double>(r - 1)) + units::kDayWidth * *share;
+            const double x = x0 + units::kDayWidth * *share;
+            p.drawLine(v.pixel(x0, std::trunc(units::chartY(from))), v.pixel(x, units::kTopY));
             exits.emplace_back(k, v.pixel(x, units::kTopY));
+        } else if (from > 100.0 && to <= 100.0) {  // back onto the chart
+            const double x = x0 + units::kDayWidth * (from - 100.0) / (from - to);
+            p.drawLine(v.pixel(x, units::kTopY), v.pixel(x0 + units::kDayWidth, std::trunc(units::chartY(to))));
         }
     });
-    p.setClipping(false);
     // An arrowhead pointing up, in the curve's colour, where it leaves.
-    const int size = std::max(4, v.screen.screenWidth / 320);
+    const int size = comparisonArrowSize(v);
     for (const auto& [k, at] : exits) {
         p.setPen(Qt::NoPen);
         p.setBrush(curveColour(s, k));

@@ -51,6 +51,8 @@ int otherSeasonLength(const Comparison& c);
 // day of the open season, or at its last simulated day beyond it). What rises
 // above the chart's top is cut there, with a small arrowhead where it leaves.
 void paintComparisonCurves(QPainter& p, const Scenario& s, const Comparison& c, const ChartView& v);
+// Half the width of the arrowhead where a curve leaves the chart, in pixels.
+int comparisonArrowSize(const ChartView& v);
 // The lesion divisor the other season's segment from record r to r + 1 is
 // drawn with: the open season's.
 double comparisonLesionDivisor(const Scenario& s, int r);

@@ -140,7 +140,7 @@ TEST(ComparisonChart, OtherLesionsAreDrawnOnTheOpenSeasonsScale) {
     EXPECT_GT(count(row(image, v, units::kTopY + 4, exits[0].x - 10, exits[0].x + 10), black), 0);
     // Above the top, beyond the legend's rows, nothing of it.
     const QRect legend = comparisonLegendRect(current, c, v, QFont());
-    for (int y = legend.bottom() + 2; y < v.pixelY(units::kTopY) - v.screen.screenWidth / 320 - 2; ++y)
+    for (int y = legend.bottom() + 2; y < v.pixelY(units::kTopY) - comparisonArrowSize(v) - 2; ++y)
         for (int x = v.pixelX(units::chartX(10)); x < v.pixelX(units::chartX(38)); ++x)
             ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
 
