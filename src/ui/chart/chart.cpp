@@ -211,7 +211,7 @@ namespace {
 // The start hint's lines, each with its top-left pixel.
 std::vector<std::pair<QString, QPoint>> startHintLayout(const ChartView& v, const QFontMetrics& fm) {
     const QStringList lines = startHintLines();
-    // Centred in the chart's area above the time axis, half a line apart.
+    // Centred in the chart's area above the time axis, a line and a half apart.
     const int lineStep = fm.height() * 3 / 2;
     const int centreY = v.pixelY(units::kAxisY) / 2;
     int top = centreY - (static_cast<int>(lines.size()) * lineStep) / 2;
