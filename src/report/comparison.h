@@ -13,8 +13,9 @@ namespace sporavel::report {
 
 // The day-record table of `current` (see day_records.h) with the columns of
 // `other`'s day records appended, their names prefixed with `prefix`. Row n
-// holds day number n of both seasons; where one season has fewer days its
-// fields are empty. A scenario without a season in progress has no days.
+// holds day number n of both seasons (they are lined up by day of season,
+// each keeping its own year and dates in `year`/`date` and the prefixed
+// columns); where one season has fewer days its fields are empty. A scenario without a season in progress has no days.
 std::string comparisonCsv(const Scenario& current, const Scenario& other, std::string_view prefix = "other_");
 
 }  // namespace sporavel::report

@@ -49,6 +49,8 @@ public:
     std::vector<QString> proposals;
     std::vector<int> helpContextInDialog;  // the help topic while a file dialog was open
     std::deque<QSize> figureSizes;         // an empty queue keeps the offered size
+    // Save Chart As: an empty queue keeps the offered size and the whole season.
+    std::deque<desktop::ChartFigureChoice> chartFigures;
     Document* document = nullptr;
 
     void message(QWidget*, const QString& text, const QString& caption, MessageIcon icon) override {
@@ -67,6 +69,12 @@ public:
         const QSize size = figureSizes.front();
         figureSizes.pop_front();
         return size;
+    }
+    std::optional<desktop::ChartFigureChoice> askChartFigure(QWidget*, QSize current) override {
+        if (chartFigures.empty()) return desktop::ChartFigureChoice{current, true};
+        const auto choice = chartFigures.front();
+        chartFigures.pop_front();
+        return choice;
     }
     std::optional<QString> chooseFile(QWidget*, desktop::FileKind kind, const QString& proposed) override {
         fileDialogs.push_back(kind);

@@ -450,7 +450,10 @@ void MainWindow::refreshAnalysisItems() {
     action(cmd::seasonHistory)->setEnabled(true);
     action(cmd::CompareWithFile)->setEnabled(m_s.seasonInProgress != 0);
     action(cmd::ClearComparison)->setEnabled(m_chart && m_chart->comparison());
-    action(cmd::CompareStrategies)->setEnabled(!(m_s.seasonInProgress && !m_s.seasonFinished));
+    // Compare Strategies starts from the scenario between seasons, so it is
+    // available when Run is: a season that got out of control leaves both
+    // off until New or Open, whatever the comparison does.
+    action(cmd::CompareStrategies)->setEnabled(action(cmd::Run)->isEnabled());
 }
 
 void MainWindow::openPath(const QString& path) {

@@ -47,10 +47,15 @@ double ChartView::chartX(double px) const {
 
 double ChartView::chartY(double py) const { return py * kUnitsDown / viewportHeight(); }
 
+int chartDays(const Scenario& s, const ChartView& v) {
+    const int own = s.seasonLength;
+    return v.comparison ? std::max(own, otherSeasonLength(*v.comparison)) : own;
+}
+
 int maxScrollWeek(const Scenario& s, const ChartView& v) {
     if (!s.seasonInProgress || v.screen.screenWidth <= 0) return 0;
     const double weeks = (static_cast<double>(v.clientWidth) / v.screen.screenWidth - 0.0625) * 22.857142857142858;
-    const double m = (s.seasonLength / 7) - weeks + 2.0;
+    const double m = (chartDays(s, v) / 7) - weeks + 2.0;
     return m >= 0 ? static_cast<int>(m) : 0;
 }
 
@@ -150,7 +155,8 @@ void paintDateLine(QPainter& p, const Scenario& s, const ChartView& v, const QFo
 std::vector<Tick> weekTicks(const Scenario& s, const ChartView& v) {
     std::vector<Tick> ticks;
     int previousLength = 3;
-    for (int x = units::chartX(7); x <= units::chartX(s.seasonLength) + units::kWeekUnits / 2; x += units::kWeekUnits) {
+    const int days = chartDays(s, v);
+    for (int x = units::chartX(7); x <= units::chartX(days) + units::kWeekUnits / 2; x += units::kWeekUnits) {
         Tick tick;
         tick.x = x;
         const int day = units::dayAt(x);
@@ -178,7 +184,7 @@ void paintChart(QPainter& p, const Scenario& s, const ChartView& v, const QFont&
     p.setFont(font);
     p.setPen(QPen(Qt::black, 0));
     // Axis and week ticks.
-    const int L = s.seasonLength;
+    const int L = chartDays(s, v);
     p.drawLine(v.pixel(units::chartX(0) - 30, units::kAxisY),
                v.pixel(units::chartX(0) + units::kWeekUnits * ((L + 6) / 7), units::kAxisY));
     for (const Tick& tick : weekTicks(s, v)) {
@@ -191,6 +197,49 @@ void paintChart(QPainter& p, const Scenario& s, const ChartView& v, const QFont&
     if (v.comparison) paintComparisonCurves(p, s, *v.comparison, v);
     paintStretch(p, s, v, 0, s.currentDay - 1);
     if (v.comparison) paintComparisonLegend(p, s, *v.comparison, v, font);
+}
+
+bool showsStartHint(const Scenario& s) { return !s.seasonInProgress && s.year == 0; }
+
+QStringList startHintLines() {
+    return {"No season has been run yet.", "File > Run starts a season with the values shown in the menus.",
+            "File > Open... > Examples (at the left of the dialog) has six lessons to open."};
+}
+
+namespace {
+
+// The start hint's lines, each with its top-left pixel.
+std::vector<std::pair<QString, QPoint>> startHintLayout(const ChartView& v, const QFontMetrics& fm) {
+    const QStringList lines = startHintLines();
+    // Centred in the chart's area above the time axis, a line and a half apart.
+    const int lineStep = fm.height() * 3 / 2;
+    const int centreY = v.pixelY(units::kAxisY) / 2;
+    int top = centreY - (static_cast<int>(lines.size()) * lineStep) / 2;
+    std::vector<std::pair<QString, QPoint>> layout;
+    for (const QString& line : lines) {
+        layout.emplace_back(line, QPoint((v.clientWidth - fm.horizontalAdvance(line)) / 2, top));
+        top += lineStep;
+    }
+    return layout;
+}
+
+}  // namespace
+
+void paintStartHint(QPainter& p, const ChartView& v, const QFont& font) {
+    p.save();
+    p.setFont(font);
+    p.setPen(QColor(120, 120, 120));  // quiet: grey on the white chart
+    const QFontMetrics fm(font);
+    for (const auto& [line, at] : startHintLayout(v, fm)) textTopLeft(p, fm, at, line);
+    p.restore();
+}
+
+QRect startHintRect(const ChartView& v, const QFont& font) {
+    const QFontMetrics fm(font);
+    QRect covered;
+    for (const auto& [line, at] : startHintLayout(v, fm))
+        covered |= QRect(at, QSize(fm.horizontalAdvance(line), fm.height()));
+    return covered;
 }
 
 void paintRuler(QPainter& p, int width, int height, const QFont& font) {
@@ -248,7 +297,7 @@ std::optional<Readout> readoutAt(const Scenario& s, const ChartView& v, QPoint p
     const double X = v.chartX(x), Y0 = v.chartY(y);
     r.value = static_cast<int>(std::trunc(units::valueAt(Y0) + 1.0));
     r.day = static_cast<int>(std::trunc(units::dayAt(X) + 0.5));
-    if (r.day < 1 || r.day > s.seasonLength || r.value < 0 || r.value > 100) return std::nullopt;
+    if (r.day < 1 || r.day > chartDays(s, v) || r.value < 0 || r.value > 100) return std::nullopt;
     if (x >= right || y >= bottom) return std::nullopt;
     r.date = date(s, r.day, DateMonthDay);
     r.valueText = QString::asprintf("Y = %d", r.value);

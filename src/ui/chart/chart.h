@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -47,6 +48,9 @@ struct ChartView {
     int viewportHeight() const { return screen.screenHeight * 14 / 20; }
 };
 
+// The days the chart's axis spans: the season's length, or with a comparison
+// the longer of the two seasons (they are lined up by day of season).
+int chartDays(const Scenario& s, const ChartView& v);
 // The upper end of the week scroll range (0 while no season is in progress).
 int maxScrollWeek(const Scenario& s, const ChartView& v);
 // Where a thumb left at `week` must go: 0..maxScrollWeek.
@@ -81,6 +85,15 @@ QRect dateLineBand(const ChartView& v);
 // The lesion divisor in force for the segment of day record r to r + 1, as a
 // full paint grows it from 1.0 along the season.
 double lesionDivisorFor(const Scenario& s, int r, double divisor = 1.0, int from = 0);
+
+// The hint a newcomer sees in the empty chart before any season has been run
+// (no season in progress, year 0). The window draws it over the chart; it is
+// no part of the chart's painting, so figures never have it.
+bool showsStartHint(const Scenario& s);
+QStringList startHintLines();
+void paintStartHint(QPainter& p, const ChartView& v, const QFont& font);
+// The pixels its lines cover.
+QRect startHintRect(const ChartView& v, const QFont& font);
 
 // The week ticks of the day axis with their labels.
 struct Tick {

@@ -52,9 +52,14 @@ void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart) {
                                          inDocumentFolder(doc, proposedBase(doc.documentName, "chart") + ".png"));
     if (!path) return;
     const ChartView window = chart.view();
-    const auto size = prompts.askFigureSize(owner, QSize(window.clientWidth, window.clientHeight));
-    if (!size) return;
-    const ChartView v = *size == QSize(window.clientWidth, window.clientHeight) ? window : scaledView(window, *size);
+    const QSize windowSize(window.clientWidth, window.clientHeight);
+    const auto choice = prompts.askChartFigure(owner, windowSize);
+    if (!choice) return;
+    // The whole season as the command line's export draws it, or the part the
+    // window shows (scaled to another size).
+    const ChartView v = choice->wholeSeason          ? fittedView(doc.scenario, choice->size, window.comparison)
+                        : choice->size == windowSize ? window
+                                                     : scaledView(window, choice->size);
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = writeFigure(*path, doc, v, chart.font(), error);

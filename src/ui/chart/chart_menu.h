@@ -25,7 +25,9 @@ int chooseChartMenuCommand(QWidget* owner, QPoint globalPos, const Scenario& s);
 
 // Copy Chart: the figure of the window's view to the clipboard.
 void copyChart(const ChartWidget& chart);
-// Save Chart As: asks for a file and a size, then writes the figure.
+// Save Chart As: asks for a file, a size and whether the figure shows the
+// whole season (the default, as the command line's export) or the part the
+// window shows, then writes the figure.
 void saveChartAs(QWidget* owner, Prompts& prompts, const ChartWidget& chart);
 // Export Day Records: asks for a file and writes the day records as CSV;
 // with a comparison shown, the other season's columns beside them.

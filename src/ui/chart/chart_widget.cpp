@@ -58,13 +58,24 @@ ChartView ChartWidget::view() const {
     v.clientWidth = width();
     v.clientHeight = height();
     v.scrollWeek = m_scrollWeek;
-    if (m_comparison) m_comparison->openName = QString::fromStdString(m_doc.documentName);
+    if (m_comparison) {
+        m_comparison->openName = QString::fromStdString(m_doc.documentName);
+        const QString open = QString::fromStdString(m_doc.resolvedPath);
+        if (open != m_comparedOpenPath) {
+            m_comparedOpenPath = open;
+            m_comparison->sameFile = isSameFile(*m_comparison, open);
+        }
+    }
     v.comparison = comparison();
     return v;
 }
 
 void ChartWidget::setComparison(std::optional<Comparison> comparison) {
     m_comparison = std::move(comparison);
+    if (m_comparison) {
+        m_comparedOpenPath = QString::fromStdString(m_doc.resolvedPath);
+        m_comparison->sameFile = isSameFile(*m_comparison, m_comparedOpenPath);
+    }
     fullRepaint();
 }
 
@@ -108,9 +119,15 @@ void ChartWidget::fullRepaint() {
 
 void ChartWidget::drawStretch(int first, int last) {
     if (m_surface.isNull()) return fullRepaint();
+    // The other season is drawn at the open one's lesion divisor: when the
+    // stretch changes it, the other season's days ahead change with it.
+    if (m_comparison && first <= last && comparisonLesionDivisor(m_s, first - 1) != comparisonLesionDivisor(m_s, last))
+        return fullRepaint();
     QPainter p(&m_surface);
-    paintStretch(p, m_s, view(), first, last);
-    paintDateLine(p, m_s, view(), font(), m_s.targetDay);
+    const ChartView v = view();
+    paintStretch(p, m_s, v, first, last);
+    paintDateLine(p, m_s, v, font(), m_s.targetDay);
+    if (m_comparison) paintComparisonLegend(p, m_s, *m_comparison, v, font());
     p.end();
     update();
 }
@@ -136,6 +153,8 @@ void ChartWidget::seasonFinished() {
 void ChartWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.drawImage(e->rect(), m_surface, e->rect());
+    // Over the chart, not in it: figures and Copy are drawn without it.
+    if (showsStartHint(m_s)) paintStartHint(p, view(), font());
     if (m_readout) paintReadout(p, *m_readout, font());
     if (const auto& box = m_markers->dateBox()) paintDateBox(p, view(), *box, font());
 }

@@ -110,6 +110,7 @@ private:
     bool m_readoutActive = false;
     std::optional<Readout> m_readout;
     mutable std::optional<Comparison> m_comparison;  // view() keeps its open name current
+    mutable QString m_comparedOpenPath;              // the open file sameFile was found for
 };
 
 }  // namespace sporavel::desktop

@@ -45,11 +45,13 @@ ChartView scaledView(const ChartView& window, QSize size) {
     return v;
 }
 
-ChartView fittedView(const Scenario& s, QSize size) {
+ChartView fittedView(const Scenario& s, QSize size, const Comparison* comparison) {
     ChartView v;
+    v.comparison = comparison;
     // Wide enough for the axis of the whole season and a margin; tall enough
     // for the date line.
-    const int across = std::max(3200, units::chartX(0) + units::kWeekUnits * ((s.seasonLength + 6) / 7) + 100);
+    const int days = chartDays(s, v);
+    const int across = std::max(3200, units::chartX(0) + units::kWeekUnits * ((days + 6) / 7) + 100);
     v.screen.screenWidth = std::max(1, static_cast<int>(std::lround(double(size.width()) * 3200 / across)));
     v.screen.screenHeight = std::max(1, size.height() * 5 / 4);
     v.clientWidth = size.width();

@@ -27,9 +27,10 @@ Picture figurePicture(const Scenario& s, const ChartView& v, const QFont& font, 
 
 // The window's view drawn at another size: the same part of the chart, scaled.
 ChartView scaledView(const ChartView& window, QSize size);
-// A view of `size` pixels that shows the whole season, for a figure made
-// without a window.
-ChartView fittedView(const Scenario& s, QSize size);
+// A view of `size` pixels that shows the whole season (with a comparison,
+// the whole of the longer season), for a figure made without a window and
+// for Save Chart As of the whole season.
+ChartView fittedView(const Scenario& s, QSize size, const Comparison* comparison = nullptr);
 
 // Writes the figure as PNG or SVG by the file's extension (writePicture); an
 // SVG is described with the document's name.

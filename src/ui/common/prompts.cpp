@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QListView>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QUrl>
@@ -305,6 +306,37 @@ std::optional<QSize> Prompts::askFigureSize(QWidget* owner, QSize current) {
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return QSize(width->value(), height->value());
+}
+
+std::optional<ChartFigureChoice> Prompts::askChartFigure(QWidget* owner, QSize current) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle("Figure Size");
+    auto* width = new QSpinBox(&dialog);
+    auto* height = new QSpinBox(&dialog);
+    for (auto* box : {width, height}) {
+        box->setRange(1, 20000);
+        box->setSuffix(" px");
+    }
+    width->setObjectName("width");
+    height->setObjectName("height");
+    width->setValue(current.width());
+    height->setValue(current.height());
+    auto* whole = new QRadioButton("W&hole season", &dialog);
+    auto* visible = new QRadioButton("&Visible part, as the window shows it", &dialog);
+    whole->setObjectName("wholeSeason");
+    visible->setObjectName("visiblePart");
+    whole->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow("&Width:", width);
+    form->addRow("&Height:", height);
+    form->addRow("Shows:", whole);
+    form->addRow("", visible);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return ChartFigureChoice{QSize(width->value(), height->value()), whole->isChecked()};
 }
 
 }  // namespace sporavel::desktop

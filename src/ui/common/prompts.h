@@ -34,6 +34,13 @@ enum class FileKind {
     SweepCsv,
 };
 
+// What Save Chart As draws: the figure's size, and the whole season (as the
+// command line's chart export does) or the part of it the window shows.
+struct ChartFigureChoice {
+    QSize size;
+    bool wholeSeason = true;
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -50,6 +57,10 @@ public:
     virtual std::optional<QString> chooseFile(QWidget* owner, FileKind kind, const QString& proposed);
     // The size of a figure, offered as `current`; nothing when cancelled.
     virtual std::optional<QSize> askFigureSize(QWidget* owner, QSize current);
+    // The size of the chart's figure, offered as `current`, and what of the
+    // season it shows (the whole season unless the user picks the visible
+    // part); nothing when cancelled.
+    virtual std::optional<ChartFigureChoice> askChartFigure(QWidget* owner, QSize current);
 
     // The folder the last accepted file dialog chose from (empty before any):
     // where a dialog without a document folder opens.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "model/chart_units.h"
 #include "storage/season_file.h"
 #include "ui/app/application.h"
 #include "ui/chart/figure.h"
@@ -178,7 +180,8 @@ TEST_F(MainWindowTest, PngFigureEqualsTheWindow) {
     const QImage grabbed = chartImage();
     const QString path = QString::fromStdString(this->path("chart.png"));
     prompts.files = {path};
-    // The size offered is the window's: kept.
+    // The size offered is the window's, and the visible part: the window's picture.
+    prompts.chartFigures = {{QSize(grabbed.width(), grabbed.height()), false}};
     command(cmd::SaveChartAs);
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), grabbed);
@@ -294,4 +297,89 @@ TEST_F(MainWindowTest, EveryPictureIsWrittenOneWayAndAFailedWriteKeepsTheOldFile
     EXPECT_EQ(prompts.messages[0].text, "Cannot write file " + chartFile + "\n(File too large)");
     EXPECT_EQ(prompts.messages[0].caption, "Sporavel");
     EXPECT_EQ(prompts.messages[0].icon, MessageIcon::Stop);
+}
+
+// Save Chart As draws the whole season unless the visible part is asked for:
+// at any size, as the command line's export does; the visible part keeps the
+// window's view, scaled.
+TEST_F(MainWindowTest, SaveChartAsShowsTheWholeSeasonOrTheVisiblePart) {
+    command(cmd::Run);
+    key(Qt::Key_End);
+    for (int i = 0; i < 4; ++i) key(Qt::Key_Right);  // scrolled: the window shows a part
+    const ChartView window = this->window->chart()->view();
+    ASSERT_GT(window.scrollWeek, 0);
+    const QSize windowSize(window.clientWidth, window.clientHeight);
+    const QFont font = this->window->chart()->font();
+    const QString file = QString::fromStdString(path("saved.png"));
+    auto saved = [&](std::optional<ChartFigureChoice> choice) {
+        QFile::remove(file);
+        prompts.files = {file};
+        if (choice) prompts.chartFigures = {*choice};
+        command(cmd::SaveChartAs);
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    };
+    // Typed sizes and the offered one, the whole season by default.
+    for (const QSize size : {QSize(2400, 1500), QSize(900, 400), windowSize}) {
+        SCOPED_TRACE(size.width());
+        const QImage whole = saved(ChartFigureChoice{size, true});
+        EXPECT_EQ(whole.size(), size);
+        EXPECT_EQ(whole, renderFigure(s, fittedView(s, size), font));
+        // The last day's tick and the first one are in it.
+        const ChartView v = fittedView(s, size);
+        EXPECT_EQ(maxScrollWeek(s, v), 0);
+        EXPECT_LE(v.pixelX(units::chartX(s.seasonLength)), size.width());
+    }
+    EXPECT_EQ(saved(std::nullopt), renderFigure(s, fittedView(s, windowSize), font));
+    // The visible part, as the window shows it, enlarged.
+    const QImage part = saved(ChartFigureChoice{QSize(2400, 1520), false});
+    EXPECT_EQ(part, renderFigure(s, scaledView(window, QSize(2400, 1520)), font));
+    EXPECT_NE(part, renderFigure(s, fittedView(s, QSize(2400, 1520)), font));
+}
+
+// Before any season the chart shows a quiet hint of how to begin; figures
+// and Copy Chart never have it, and it is gone once a season starts.
+TEST_F(MainWindowTest, StartHintBeforeTheFirstSeasonOnly) {
+    ChartWidget* chart = window->chart();
+    const QRect hint = startHintRect(chart->view(), chart->font());
+    ASSERT_TRUE(QRect(QPoint(0, 0), chart->size()).contains(hint));
+    const QStringList lines = startHintLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("File > Run")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains("File > Open") && lines[2].contains("Examples") && lines[2].contains("six lessons"))
+        << lines[2].toStdString();
+    auto greyPixels = [&](const QImage& image) {
+        int grey = 0;
+        for (int y = hint.top(); y <= hint.bottom(); ++y)
+            for (int x = hint.left(); x <= hint.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c != QColor(Qt::white) && c.red() == c.green() && c.green() == c.blue()) ++grey;
+            }
+        return grey;
+    };
+    EXPECT_TRUE(showsStartHint(s));
+    EXPECT_GT(greyPixels(chartImage()), 50);
+    // Not in the figures.
+    EXPECT_EQ(greyPixels(renderFigure(s, chart->view(), chart->font())), 0);
+    command(cmd::CopyChart);
+    EXPECT_EQ(greyPixels(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32)), 0);
+    EXPECT_EQ(greyPixels(chart->surface().convertToFormat(QImage::Format_RGB32)), 0);
+
+    // A season starts: the hint goes, and the window shows its chart alone.
+    command(cmd::Run);
+    EXPECT_FALSE(showsStartHint(s));
+    const QImage shown = chartImage();
+    const QImage surface = chart->surface().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.copy(hint), surface.copy(hint));
+    // Between seasons and after New it stays away while a year has been run...
+    key(Qt::Key_End);
+    prompts.answers = {QMessageBox::No, QMessageBox::Yes};  // not saved; change values between seasons
+    command(cmd::Run);
+    ASSERT_FALSE(s.seasonInProgress);
+    EXPECT_FALSE(showsStartHint(s));
+    EXPECT_EQ(greyPixels(chartImage()), 0);
+    // ... and New starts afresh with no season run: the hint again.
+    prompts.answers = {QMessageBox::No};
+    command(cmd::New);
+    EXPECT_TRUE(showsStartHint(s));
+    EXPECT_GT(greyPixels(chartImage()), 50);
 }
