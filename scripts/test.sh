@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSPORAVEL_BUILD_TESTS=ON -DSPORAVEL_BUILD_BENCHMARKS=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSPORAVEL_BUILD_TESTS=ON -DSPORAVEL_BUILD_BENCHMARKS=ON -DSPORAVEL_BUILD_PYTHON=ON
 cmake --build build -j"$(nproc)"
 bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
 bash scripts/thread-check.sh
