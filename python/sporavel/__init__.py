@@ -504,6 +504,26 @@ class RunResult(Table):
         extra = f", {', '.join(flags)}" if flags else ""
         return f"<RunResult: {self.seasons_run} run steps, {len(self)} days{extra}>"
 
+    def __str__(self):
+        """The run in a few lines: one for every season that ended, as
+        ``sporavel-batch`` prints them, then how the run stopped."""
+        lines = [repr(self)]
+        for season in self.seasons:
+            line = (
+                f"Year {season['year']}: loss {season['loss_percent']:.2f} %, "
+                f"lesions {season['lesions']:.0f}, profit {season['profit']:.2f}"
+            )
+            if season["resistance"]:
+                line += ", resistant: " + ", ".join(
+                    f"{name} {percent:.4f} %" for name, percent in season["resistance"].items()
+                )
+            lines.append(line)
+        if self.out_of_control:
+            lines.append("The epidemic got out of control: the run stopped there.")
+        if self.numbers_out_of_range:
+            lines.append("Numbers left the computable range: the season was stopped.")
+        return "\n".join(lines)
+
 
 def load(path):
     """Reads a saved season file; FileError says why one cannot be read."""

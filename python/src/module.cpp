@@ -378,13 +378,8 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
             }
             if (!sc.seasonFinished) return;
             Season season{sc.year, sc.damage.lossPercent, sc.totalLesions, sc.profit, {}, sc.numbersOutOfRange};
-            for (int f = 1; f <= kRealFungicides; ++f) {
-                const bool tracked =
-                    sc.subpopulationMode || sc.selectedFungicides[0] == f || sc.selectedFungicides[1] == f;
-                if (tracked)
-                    season.resistance.emplace_back(displayName(sc.fungicides[f].name),
-                                                   sc.fungicides[f].resistancePercent);
-            }
+            for (int f : reportedFungicides(sc))  // in the batch runner's order
+                season.resistance.emplace_back(displayName(sc.fungicides[f].name), sc.fungicides[f].resistancePercent);
             seasons.push_back(std::move(season));
         });
         if (outcome.startFailed) refused = checkScenario(s);

@@ -83,3 +83,19 @@ def test_select_and_subpops_as_the_batch_options(batch, tmp_path, select, subpop
     assert status == (3 if result.out_of_control else 0)
     assert result.to_csv().encode() == (tmp_path / "day.csv").read_bytes()
     assert s.to_bytes() == (tmp_path / "saved.ssn").read_bytes()
+
+
+@pytest.mark.parametrize("name,years", [("MIXTURE", 3), ("ALONE", 6), ("FITNESS", 2)])
+def test_printed_result_has_the_batch_runners_season_lines(name, years):
+    """print(result) shows one line a season, as sporavel-batch prints it."""
+    import subprocess
+
+    from conftest import BATCH
+
+    if not BATCH:
+        pytest.skip("SPORAVEL_BATCH_PROGRAM is not set")
+    printed = subprocess.run([BATCH, "--years", str(years), example_path(name)], capture_output=True, text=True)
+    expected = [line for line in (printed.stdout + printed.stderr).splitlines() if line.startswith("Year ")]
+    shown = str(sporavel.example(name).run(years=years)).splitlines()
+    assert [line for line in shown if line.startswith("Year ")] == expected
+    assert shown[0].startswith("<RunResult: ")

@@ -296,13 +296,7 @@ std::string fixed(double v, int decimals) {
 std::string seasonLine(const Scenario& s) {
     std::string line = "Year " + std::to_string(s.year) + ": loss " + fixed(s.damage.lossPercent, 2) + " %, lesions " +
                        fixed(s.totalLesions, 0) + ", profit " + fixed(s.profit, 2);
-    std::vector<int> tracked;
-    if (s.subpopulationMode) {
-        tracked = {1, 2, 3, 4};
-    } else {
-        for (int f : s.selectedFungicides)
-            if (f != 0) tracked.push_back(f);
-    }
+    const std::vector<int> tracked = reportedFungicides(s);
     if (!tracked.empty()) {
         line += ", resistant:";
         for (std::size_t i = 0; i < tracked.size(); ++i) {

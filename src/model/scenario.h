@@ -88,6 +88,17 @@ inline FungicideRecord& trackedFungicide(Scenario& s, int n) {
     return s.firstTracked == 1 ? s.fungicides[n + 1] : s.fungicides[s.selectedFungicides[n]];
 }
 
+// The numbers (1..4) of the fungicides whose resistance a season's summary
+// reports, in the order it reports them: all four with 16 subpopulations,
+// else the sprayed pair in its selection order, without "none".
+inline std::vector<int> reportedFungicides(const Scenario& s) {
+    if (s.subpopulationMode) return {1, 2, 3, 4};
+    std::vector<int> numbers;
+    for (int f : s.selectedFungicides)
+        if (f != 0) numbers.push_back(f);
+    return numbers;
+}
+
 // Sets subpopulationCount, topFungicideBit, firstTracked, lastTracked from the mode.
 void deriveTracking(Scenario& s);
 
