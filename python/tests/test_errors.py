@@ -135,12 +135,22 @@ def test_a_failed_save_raises_and_keeps_the_old_file(tmp_path, mixture):
     old = tmp_path / "old.ssn"
     sporavel.Scenario().save(old)
     before = old.read_bytes()
-    os.chmod(tmp_path, 0o500)
+    # A write that fails halfway (the file size limit stands in for a full
+    # disk, and holds for root too): the old file stays as it was.
+    import resource
+    import signal
+
+    limits = resource.getrlimit(resource.RLIMIT_FSIZE)
+    handler = signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    caught = None
+    resource.setrlimit(resource.RLIMIT_FSIZE, (len(before) // 2, limits[1]))
     try:
-        if os.access(tmp_path, os.W_OK):  # root writes anyway
-            pytest.skip("the folder stays writable for this user")
-        with pytest.raises(sporavel.FileError):
-            mixture.save(old)
-        assert old.read_bytes() == before
+        mixture.save(old)
+    except sporavel.FileError as error:
+        caught = error
     finally:
-        os.chmod(tmp_path, 0o700)
+        resource.setrlimit(resource.RLIMIT_FSIZE, limits)
+        signal.signal(signal.SIGXFSZ, handler)
+    assert caught is not None and "old.ssn" in str(caught)
+    assert old.read_bytes() == before
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["old.ssn", "taken.ssn"]  # no temporary left
