@@ -136,10 +136,22 @@ TEST_F(StrategiesTest, SweepFromTheDialogGivesTheBatchRunnersTableAndCsv) {
     SweepTableModel* model = strategies->model();
     ASSERT_EQ(model->rowCount(), 6);
     ASSERT_EQ(model->columnCount(), static_cast<int>(fields(expectedLines[0]).size()));
+    // Its CSV text stays whole; what it shows is the same number to at most 6 significant digits.
     for (int r = 0; r < 6; ++r) {
         const auto f = fields(expectedLines[r + 1]);
-        for (int c = 0; c < model->columnCount(); ++c)
-            EXPECT_EQ(model->index(r, c).data().toString().toStdString(), f[c]) << "row " << r << " column " << c;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex at = model->index(r, c);
+            EXPECT_EQ(at.data(SweepTableModel::kCsvTextRole).toString().toStdString(), f[c]) << r << "," << c;
+            const QString shown = at.data().toString();
+            bool number = false;
+            const double csv = QString::fromStdString(f[c]).toDouble(&number);
+            if (!number || f[c].find('/') != std::string::npos) continue;
+            EXPECT_NEAR(shown.toDouble(), csv, std::fabs(csv) * 5e-6) << shown.toStdString() << " for " << f[c];
+            QString digits = shown.section('e', 0, 0);
+            digits.remove('-').remove('.');
+            while (digits.startsWith('0')) digits.remove(0, 1);
+            EXPECT_LE(digits.size(), 6) << shown.toStdString();
+        }
     }
     EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "Dose of Benzimidazole (dose3)");
 
