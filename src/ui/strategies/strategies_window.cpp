@@ -100,11 +100,12 @@ public:
     ParameterBoxFilter(QComboBox* box, QWidget* next) : QObject(box), m_box(box), m_next(next) {}
 
     void settle() {
+        // (An editable box's currentText() is what was typed.)
         const QString typed = m_box->lineEdit()->text();
-        if (typed == m_box->currentText()) return;
+        if (typed == m_box->itemText(m_box->currentIndex())) return;
         const int at = matchParameter(*m_box, typed);
         if (at >= 0) m_box->setCurrentIndex(at);
-        m_box->lineEdit()->setText(m_box->currentText());
+        m_box->lineEdit()->setText(m_box->itemText(m_box->currentIndex()));
     }
 
 protected:
@@ -518,7 +519,7 @@ StrategiesWindow::StrategiesWindow(Document& doc, Prompts& prompts, AppLink& app
     };
     connect(m_sortColumn, &QComboBox::activated, this, sortFromKeys);
     connect(m_descending, &QCheckBox::toggled, this, sortFromKeys);
-    auto* tableLabel = new QLabel("Res&ults:");
+    auto* tableLabel = new QLabel("&Results:");
     tableLabel->setBuddy(m_table);
 
     m_plotColumn = new QComboBox;
