@@ -97,7 +97,16 @@ namespace {
 // loses the focus (Return then moves on instead of starting the sweep).
 class ParameterBoxFilter : public QObject {
 public:
-    ParameterBoxFilter(QComboBox* box, QWidget* next) : QObject(box), m_box(box), m_next(next) {}
+    ParameterBoxFilter(QComboBox* box, QWidget* next) : QObject(box), m_box(box), m_next(next) {
+        // Return while the completer's list is open reaches the line edit
+        // past the event filters: its signal still tells.
+        connect(box->lineEdit(), &QLineEdit::returnPressed, this, &ParameterBoxFilter::moveOn);
+    }
+
+    void moveOn() {
+        settle();
+        if (m_next->isEnabled()) m_next->setFocus(Qt::TabFocusReason);
+    }
 
     void settle() {
         // (An editable box's currentText() is what was typed.)
@@ -113,9 +122,7 @@ protected:
         if (e->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(e);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (m_box->completer() && m_box->completer()->popup()->isVisible()) return false;
-                settle();
-                if (m_next->isEnabled()) m_next->setFocus(Qt::TabFocusReason);
+                moveOn();
                 return true;
             }
         } else if (e->type() == QEvent::FocusOut) {
