@@ -148,9 +148,8 @@ StrategySetupDialog::StrategySetupDialog(Document& doc, Prompts& prompts,
     KeyHook::setHelpTopic(this, cmd::CompareStrategies);
     auto* grid = new QGridLayout;
     auto* intro = new QLabel(
-        "Vary up to three parameters: type a part of a name or choose one. Values: a list "
+        "Vary up to three parameters: type a part of a name or choose one.\nValues: a list "
         "(0.25, 0.5, 1) or a range (0.125 to 2 in 5 steps, 0.125 to 2 doubling).");
-    intro->setWordWrap(true);
     grid->addWidget(intro, 0, 0, 1, 3);
     static const char* const valueLabels[3] = {"&Values:", "V&alues:", "Val&ues:"};
     for (int k = 0; k < 3; ++k) {
@@ -175,7 +174,6 @@ StrategySetupDialog::StrategySetupDialog(Document& doc, Prompts& prompts,
         m_accepts[k] = new QLabel;
         m_accepts[k]->setObjectName(QString("accepts%1").arg(k + 1));
         m_accepts[k]->setStyleSheet("color: #555;");
-        m_accepts[k]->setWordWrap(true);
         grid->addWidget(label, row, 0);
         grid->addWidget(m_names[k], row, 1, 1, 2);
         grid->addWidget(valuesLabel, row + 1, 0);
@@ -226,6 +224,7 @@ StrategySetupDialog::StrategySetupDialog(Document& doc, Prompts& prompts,
     m_count = new QLabel;
     m_count->setObjectName("count");
     m_count->setWordWrap(true);
+    m_count->setMinimumHeight(2 * m_count->fontMetrics().lineSpacing() + 4);
     grid->addWidget(m_count, row++, 0, 1, 3);
 
     auto* buttons = new QDialogButtonBox;
@@ -377,19 +376,26 @@ std::optional<sweep::Settings> StrategySetupDialog::settings(QString& error) con
 
 QString StrategySetupDialog::summary() const { return m_count->text(); }
 
+void StrategySetupDialog::fitHeight() {
+    // A refusal wrapped to more lines than the summary has room for: the dialog grows to show it whole.
+    const int wanted = m_count->heightForWidth(m_count->width());
+    if (isVisible() && wanted > m_count->height()) resize(width(), height() + wanted - m_count->height());
+}
+
 void StrategySetupDialog::updateSummary() {
     QString error;
     const auto settings = this->settings(error);
     if (!settings) {
         m_count->setStyleSheet("color: #a00000;");
         m_count->setText(breakLongWords(error.simplified()));
-        return;
+        return fitHeight();
     }
     const auto combinations = sweep::combinationCount(settings->variations);
     m_count->setStyleSheet({});
     m_count->setText(QString("%1 \u00d7 %2 = %3 to simulate")
                          .arg(countText(combinations, "combination"), countText(settings->years, "season"),
                               countText(combinations * static_cast<std::uint64_t>(settings->years), "season")));
+    fitHeight();
 }
 
 void StrategySetupDialog::accept() {
@@ -742,6 +748,9 @@ void StrategiesWindow::updateStatus() {
                               .arg(seconds, 0, 'f', 1)
                               .arg(qs(sweep::rateText(pace))));
     }
+    // Which scenario the rows belong to, also where the title is not shown.
+    m_status->setText(m_status->text() + "   Rows from " + sourceText() +
+                      (fromOpenScenario() ? QString(".") : QString(" (not the scenario open now).")));
     updateTitle();
 }
 

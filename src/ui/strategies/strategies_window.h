@@ -67,6 +67,7 @@ public:
     std::array<QString, 3> typedValues() const;
 
     void accept() override;
+
     // Puts the equivalent sporavel-batch command line on the clipboard and
     // shows it, or says to save the scenario first.
     void copyCommandLine();
@@ -74,6 +75,7 @@ public:
 private:
     void parameterChosen(int slot);
     void updateSummary();
+    void fitHeight();
 
     Document& m_doc;
     Scenario& m_s = m_doc.scenario;

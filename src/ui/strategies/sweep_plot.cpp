@@ -108,7 +108,7 @@ Frame frame(QSize size, const QFontMetrics& fm, const QString& title, bool key) 
     const QRect room(line / 2, line / 2, std::max(10, size.width() - line), 4 * line);
     const int height = fm.boundingRect(room, Qt::AlignHCenter | Qt::TextWordWrap, title).height();
     f.title = QRect(room.left(), room.top(), room.width(), std::max(line, height) + 2);
-    const int keyHeight = key ? 2 * line : 0;
+    const int keyHeight = key ? 3 * line : 0;  // room for its two marks on two lines
     const int top = f.title.bottom() + line / 2;
     f.area = QRect(0, top, size.width(), std::max(10, size.height() - top - keyHeight));
     f.key = QRect(0, f.area.bottom() + 1, size.width(), keyHeight);
@@ -121,20 +121,28 @@ void paintKey(QPainter& p, const sweep::Result& r, const QRect& key, const QFont
     if (key.isEmpty()) return;
     const int line = fm.height();
     const QString items[2] = {QString("\u2013 not reached in %1").arg(countText(r.settings.years, "season")),
-                              QString("\u2715 out of control before %1 % resistance (the year it happened)")
+                              QString("\u2715 out of control before %1 % resistance (in the year shown)")
                                   .arg(readableNumber(r.settings.until ? r.settings.until->percent : 0.0))};
     const QColor colours[2] = {kNoValue, kFailure};
-    int width = 0;
-    for (const QString& s : items) width += line + 4 + fm.horizontalAdvance(s) + line;
-    int x = std::max(key.left() + 2, key.center().x() - width / 2);
-    const int y = key.top() + line / 2;
+    int widths[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) widths[k] = line + 2 + fm.horizontalAdvance(items[k]);
+    // Side by side when they fit, else one under the other; each elided to the width.
+    const bool sideBySide = widths[0] + line + widths[1] <= key.width() - 4;
+    int x =
+        sideBySide ? std::max(key.left() + 2, key.center().x() - (widths[0] + line + widths[1]) / 2) : key.left() + 4;
+    int y = key.top() + line / 2;
     p.setPen(Qt::black);
     for (int k = 0; k < 2; ++k) {
         p.fillRect(QRect(x, y + 2, line - 4, line - 4), colours[k]);
         p.drawRect(QRect(x, y + 2, line - 4, line - 4));
-        x += line + 2;
-        p.drawText(QRect(x, y, fm.horizontalAdvance(items[k]) + 2, line), Qt::AlignLeft | Qt::AlignVCenter, items[k]);
-        x += fm.horizontalAdvance(items[k]) + line;
+        const int room = key.right() - (x + line + 2);
+        p.drawText(QRect(x + line + 2, y, std::max(0, room), line), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(items[k], Qt::ElideRight, room));
+        if (sideBySide) {
+            x += widths[k] + line;
+        } else {
+            y += line;
+        }
     }
 }
 
@@ -220,7 +228,8 @@ void paintMap(QPainter& p, const sweep::Result& r, const PlotChoice& c, const Do
             const sweep::Row* row = r.find(cellCombination(r, c, y, x));
             const bool failed = failedCell(r, c, row);
             const double v = row ? row->number(static_cast<std::size_t>(c.column)) : NAN;
-            const QColor colour = failed ? kFailure : valueColour(v, g.low, g.high);
+            // A combination still running leaves its cell empty (white), unlike the grey of a life not reached.
+            const QColor colour = !row ? QColor(Qt::white) : failed ? kFailure : valueColour(v, g.low, g.high);
             p.fillRect(cell, colour);
             QStringList texts;
             if (failed) {
