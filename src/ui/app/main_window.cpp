@@ -98,7 +98,7 @@ const std::vector<Popup>& menuTable() {
          {{cmd::seasonHistory, "Season &History..."},
           {0, ""},
           {cmd::CompareWithFile, "&Compare With File..."},
-          {cmd::ClearComparison, "Clear Comparison"},
+          {cmd::ClearComparison, "C&lear Comparison"},
           {0, ""},
           {cmd::CompareStrategies, "Compare &Strategies..."}}},
         // "\bF1=&Help": the leading backspace puts it at the right end.

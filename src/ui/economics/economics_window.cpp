@@ -377,7 +377,9 @@ bool EconomicsWindow::event(QEvent* e) {
         m_doc.helpContext = cmd::PieChart;
     } else if (e->type() == QEvent::WindowDeactivate) {
         // A dialog of this window (Export, Save As) keeps its topic.
-        if (m_active && !QApplication::activeModalWidget()) m_doc.helpContext = m_doc.baseHelpContext;
+        // Another window that became active first keeps its own topic too.
+        if (m_active && !QApplication::activeModalWidget() && m_doc.helpContext == cmd::PieChart)
+            m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
     }
     return QWidget::event(e);

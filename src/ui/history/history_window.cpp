@@ -593,7 +593,9 @@ bool HistoryWindow::event(QEvent* e) {
         m_doc.helpContext = cmd::seasonHistory;
     } else if (e->type() == QEvent::WindowDeactivate) {
         // A dialog of this window (Export, Save As) keeps its topic.
-        if (m_active && !QApplication::activeModalWidget()) m_doc.helpContext = m_doc.baseHelpContext;
+        // Another window that became active first keeps its own topic too.
+        if (m_active && !QApplication::activeModalWidget() && m_doc.helpContext == cmd::seasonHistory)
+            m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
     }
     return QWidget::event(e);

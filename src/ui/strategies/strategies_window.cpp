@@ -884,7 +884,9 @@ bool StrategiesWindow::event(QEvent* e) {
         updateTitle();  // the scenario may have changed meanwhile
     } else if (e->type() == QEvent::WindowDeactivate) {
         // A dialog of this window (the set-up, Export, Save Plot) keeps its topic.
-        if (m_active && !QApplication::activeModalWidget()) m_doc.helpContext = m_doc.baseHelpContext;
+        // Another window that became active first keeps its own topic too.
+        if (m_active && !QApplication::activeModalWidget() && m_doc.helpContext == cmd::CompareStrategies)
+            m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
     }
     return QWidget::event(e);

@@ -11,10 +11,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -847,4 +849,35 @@ TEST_F(StrategiesTest, KeysReachEveryControlAndF1ShowsTheTopicInFront) {
     });
     command(cmd::About);
     EXPECT_EQ(window->helpWindow()->topic(), cmd::About);
+}
+
+TEST_F(StrategiesTest, F1InADialogOfASecondaryWindowShowsThatWindowsTopic) {
+    command(cmd::seasonHistory);
+    QWidget* history = window->historyWindow();
+    ASSERT_TRUE(history);
+    strategies->hide();
+    history->show();
+    history->activateWindow();
+    QApplication::setActiveWindow(history);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(history, 2000));
+    QApplication::processEvents();
+    ASSERT_EQ(doc.helpContext, cmd::seasonHistory);
+    // A dialog of the window (as its Export and Save As dialogs are) takes the activation.
+    QDialog dialog(history);
+    QTimer::singleShot(0, [&] {
+        QApplication::processEvents();
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        dialog.reject();
+    });
+    dialog.exec();
+    ASSERT_TRUE(window->helpWindow());
+    EXPECT_EQ(window->helpWindow()->topic(), cmd::seasonHistory);
+}
+
+TEST(Prompts, LongWordsGetPlacesToWrap) {
+    const QString line = "sporavel-batch --vary 'dose3=" + QString(150, '1') + "' /a/very/long/path";
+    const QString broken = breakLongWords(line, 60);
+    EXPECT_EQ(QString(broken).remove(QChar(0x200B)), line);
+    for (const QString& word : broken.split(QRegularExpression("[\\s\\x{200B}]"))) EXPECT_LE(word.size(), 60);
+    EXPECT_EQ(breakLongWords("short words stay as they are", 60), "short words stay as they are");
 }
