@@ -663,6 +663,7 @@ bool StrategiesWindow::start(const sweep::Settings& settings) {
         run->finished.store(true);
     });
     m_progress->setRange(0, static_cast<int>(std::min<std::uint64_t>(m_results.total, 2000000000)));
+    m_progress->setFormat(m_results.total == 1 ? "%v of %m combination" : "%v of %m combinations");
     m_progress->setValue(0);
     m_cancel->setEnabled(true);
     m_timer->start();
