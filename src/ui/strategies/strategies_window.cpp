@@ -529,6 +529,8 @@ StrategiesWindow::StrategiesWindow(Document& doc, Prompts& prompts, AppLink& app
     auto sortFromKeys = [this] {
         const int column = m_sortColumn->currentData().toInt();
         m_table->sortByColumn(column, m_descending->isChecked() ? Qt::DescendingOrder : Qt::AscendingOrder);
+        // The sorted column in sight, from its first row.
+        if (m_model->rowCount() > 0) m_table->scrollTo(m_model->index(0, column));
     };
     connect(m_sortColumn, &QComboBox::activated, this, sortFromKeys);
     connect(m_descending, &QCheckBox::toggled, this, sortFromKeys);
