@@ -337,6 +337,7 @@ bool runCombination(const Scenario& base, const Settings& o, std::uint64_t index
         std::lock_guard lock(counters.mutex);
         ++counters.combinations;
         if (control.progress) control.progress({counters.combinations, total, counters.seasons});
+        if (control.finished) control.finished(row);
     }
     return true;
 }
@@ -590,7 +591,8 @@ std::string applyValue(Scenario& s, const Variation& v) {
 }
 
 std::string checkSweep(const Scenario& base, const Settings& o) {
-    if (o.years < 1 || o.years > 30000) return "the number of seasons must be a whole number from 1 to 30000";
+    if (o.years < 1 || o.years > kMaxYears)
+        return "the number of seasons must be a whole number from 1 to " + std::to_string(kMaxYears);
     if (o.shardCount < 1 || o.shardCount > 1000000 || o.shardIndex < 0 || o.shardIndex >= o.shardCount)
         return "a shard K/M needs M from 1 to 1000000 and K from 0 to M-1";
     if (o.until && (o.until->fungicide < 1 || o.until->fungicide > 4 || !(o.until->percent >= 0.0) ||
@@ -669,6 +671,10 @@ double Row::number(std::size_t column) const {
     }
 }
 
+bool lifeCutShort(const Settings& o, const Row& row) {
+    return o.until.has_value() && row.outcome.effectiveLife == 0 && row.outcome.outOfControlYear > 0;
+}
+
 std::vector<std::string> columnNames(const Settings& o) {
     std::vector<std::string> names{"index"};
     for (const auto& v : o.variations) names.push_back(v.name);
@@ -745,11 +751,41 @@ Summary run(const Scenario& base, const Settings& o, const Control& control, con
 
 std::string Result::csv() const {
     std::string text = header;
-    for (const Row& row : rows) text += row.line;
+    if (positions.empty()) {
+        for (const Row& row : rows) text += row.line;
+    } else {
+        for (std::size_t at : positions)
+            if (at != kNoRow) text += rows[at].line;
+    }
     return text;
 }
 
+void Result::add(Row row) {
+    const bool inOrder = positions.empty() && (rows.empty() || rows.back().index < row.index);
+    if (!inOrder && positions.empty()) {
+        // The first row out of order: from now on every row's place is kept.
+        std::uint64_t last = row.index;
+        for (const Row& r : rows) last = std::max(last, r.index);
+        positions.assign(static_cast<std::size_t>(last) + 1, kNoRow);
+        for (std::size_t i = 0; i < rows.size(); ++i) positions[static_cast<std::size_t>(rows[i].index)] = i;
+    }
+    if (!positions.empty()) {
+        if (row.index >= positions.size()) positions.resize(static_cast<std::size_t>(row.index) + 1, kNoRow);
+        positions[static_cast<std::size_t>(row.index)] = rows.size();
+    }
+    rows.push_back(std::move(row));
+}
+
+void Result::sortRows() {
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.index < b.index; });
+    positions.clear();
+}
+
 const Row* Result::find(std::uint64_t index) const {
+    if (!positions.empty()) {
+        if (index >= positions.size() || positions[static_cast<std::size_t>(index)] == kNoRow) return nullptr;
+        return &rows[positions[static_cast<std::size_t>(index)]];
+    }
     const auto at = std::lower_bound(rows.begin(), rows.end(), index,
                                      [](const Row& row, std::uint64_t i) { return row.index < i; });
     return at != rows.end() && at->index == index ? &*at : nullptr;

@@ -129,8 +129,11 @@ struct Until {
     double percent = 50.0;  // 0..100
 };
 
+// The most seasons a combination may run.
+constexpr int kMaxYears = 30000;
+
 struct Settings {
-    int years = 1;                      // seasons per combination, 1..30000
+    int years = 1;                      // seasons per combination, 1..kMaxYears
     std::vector<Variation> variations;  // the first varies slowest
     std::optional<Until> until;
     int jobs = 1;        // threads; 0 or less: one per core. The results do not depend on it.
@@ -190,6 +193,12 @@ struct Row {
     double number(std::size_t column) const;
 };
 
+// The run ended before its effective life was reached: the epidemic went out
+// of control (or its numbers out of range) before resistance reached the
+// threshold of settings.until. Such a row's effective life is empty in the
+// CSV, like one that was never reached, but it is a failure, not a success.
+bool lifeCutShort(const Settings& settings, const Row& row);
+
 // The CSV column names: index, the varied names, years_run,
 // out_of_control_year, effective_life, total_profit, mean_loss_percent,
 // final_resistance_1..4, final_lesions.
@@ -225,6 +234,12 @@ struct Control {
     // The result keeps exactly the combinations that had finished, in index
     // order.
     const std::atomic<bool>* cancel = nullptr;
+    // Called with the row of every combination as soon as it has finished,
+    // in the order they finish (not index order), from the worker thread
+    // that ran it; calls never overlap. A window shows rows with it while
+    // the sink still gets them in index order. Like progress, it holds up
+    // every worker while it runs: copy the row and return.
+    std::function<void(const Row&)> finished;
 };
 
 struct Summary {
@@ -260,7 +275,7 @@ struct Result {
     std::vector<std::string> columns;  // columnNames
     std::vector<std::string> labels;   // columnLabels, with the starting scenario's fungicide names
     std::string header;                // the CSV header line
-    std::vector<Row> rows;             // the finished combinations, in index order
+    std::vector<Row> rows;             // the finished combinations, in index order (or as add got them)
     std::uint64_t total = 0;           // combinations of this run (this shard)
     std::uint64_t seasons = 0;
     bool cancelled = false;
@@ -271,6 +286,16 @@ struct Result {
     std::string csv() const;
     // The row of combination `index`, or null when it did not finish.
     const Row* find(std::uint64_t index) const;
+    // Adds a row that may come out of index order (Control::finished);
+    // find and csv still go by the combination's index.
+    void add(Row row);
+    // Puts the rows in index order (after rows came through add).
+    void sortRows();
+
+    // Where add put the row of each combination (kNoRow: not finished);
+    // empty while the rows are in index order.
+    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> positions;
 };
 
 // The result of a sweep before any row: its settings, columns, labels,

@@ -128,6 +128,7 @@ void newUntitledScenario(Document& d) {
     s.dayRecords.clear();
     s.dayRecords.shrink_to_fit();
     resetToBuiltInDefaults(s, u);
+    ++d.scenarioGeneration;
     d.documentName.clear();
     d.documentPath.clear();
     u.setTitle(" Sporavel - (Untitled) ");

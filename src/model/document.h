@@ -43,6 +43,9 @@ struct Document {
     std::string resolvedPath;    // the file's absolute path
     std::string documentName;    // the title's name: the file name in capitals, or YEAR_n
     LogState log;
+    // Raised each time New or Open puts another scenario in place, so that
+    // results computed from the one before can tell they are stale.
+    std::uint64_t scenarioGeneration = 0;
 
     // The user interface told about changes; null means a quiet one.
     UserInterface* ui = nullptr;

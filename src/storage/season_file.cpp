@@ -398,6 +398,7 @@ bool load(Document& d, const std::function<File()>& openFile, const std::string&
         }
 
         s = std::move(fresh);
+        ++d.scenarioGeneration;
         u.scenarioReplaced();
     } catch (const std::bad_alloc&) {
         u.message("Insufficient memory; can't load file.", " Sporavel ", MessageIcon::Stop);

@@ -529,3 +529,54 @@ TEST(SweepCommandLine, WritesEveryValueAndSetting) {
               "sporavel-batch --years 15 --vary select=3/0,3/1 --vary dose3=0.125,0.25,0.5,1,2 --until 3:50 "
               "--jobs 4 --shard 1/4 --sweep-csv ./-");
 }
+
+// A long combination first (the mixture) and short ones after it: with two
+// or more workers, Control::finished hands the short ones' rows over while
+// the first still runs, though the sink (in index order) has none yet; each
+// finished row is reported once, with the numbers it gives run alone.
+TEST(SweepRun, FinishedRowsAreReportedAsTheyFinishInAnyOrder) {
+    const Scenario s = defaults();
+    sweep::Settings settings;
+    settings.years = 30000;
+    settings.variations = {variation("select", "3/1, 0/0, 3/0, 0/0, 3/0")};
+    constexpr std::uint64_t kPatience = 20000;
+    for (int jobs : {2, 3}) {
+        SCOPED_TRACE(jobs);
+        settings.jobs = jobs;
+        std::atomic<bool> cancel{false};
+        std::mutex mutex;
+        std::vector<std::string> finished;
+        sweep::Control control;
+        control.cancel = &cancel;
+        control.progress = [&](const sweep::Progress& p) {
+            if (p.seasonsDone >= kPatience) cancel = true;
+        };
+        std::atomic<int> sunk{0};
+        int sunkWhenAllShortFinished = -1;
+        control.finished = [&](const sweep::Row& row) {
+            std::lock_guard lock(mutex);
+            finished.push_back(row.line);
+            if (finished.size() == 4) {
+                sunkWhenAllShortFinished = sunk.load();
+                cancel = true;  // every short one: no need to wait for the long one
+            }
+        };
+        sweep::run(s, settings, control, [&](sweep::Row&&) {
+            ++sunk;
+            return true;
+        });
+        EXPECT_EQ(sunkWhenAllShortFinished, 0) << "the sink got a row before the first combination ended";
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(finished.size(), 4u);
+        std::set<std::string> lines(finished.begin(), finished.end());
+        // Each short combination once, with its own index and the numbers it gives alone.
+        for (std::uint64_t index = 1; index < 5; ++index) {
+            sweep::Settings one = settings;
+            one.jobs = 1;
+            one.variations[0].values = {settings.variations[0].values[index]};
+            std::string alone = sweep::run(s, one).rows.at(0).line;
+            alone = std::to_string(index) + alone.substr(alone.find(','));
+            EXPECT_EQ(lines.count(alone), 1u) << alone;
+        }
+    }
+}

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+#include "ui/common/commands.h"
+#include "ui/common/key_hook.h"
+
 namespace sporavel::desktop {
 
 namespace {
@@ -71,6 +74,7 @@ AboutBox::AboutBox(int screenWidth, int screenHeight, QWidget* parent)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Sporavel"));
     okButton_->setObjectName(QStringLiteral("id1"));
+    KeyHook::setHelpTopic(this, cmd::About);
     okButton_->setDefault(true);
     okButton_->setAutoDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/commands.h"
+#include "ui/common/key_hook.h"
 
 namespace sporavel::desktop {
 
@@ -44,6 +45,7 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->addLayout(buttons);
     layout->addWidget(m_browser);
     resize(560, 520);
+    KeyHook::closeOnCtrlW(this, true);
 }
 
 void HelpWindow::setOwner(QWidget* owner, QWidget* home) {

@@ -31,6 +31,7 @@
 #include "ui/chart/chart_menu.h"
 #include "ui/chart/chart_widget.h"
 #include "ui/common/commands.h"
+#include "ui/common/key_hook.h"
 #include "ui/common/prompts.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/economics/economics_window.h"
@@ -97,7 +98,7 @@ const std::vector<Popup>& menuTable() {
          {{cmd::seasonHistory, "Season &History..."},
           {0, ""},
           {cmd::CompareWithFile, "&Compare With File..."},
-          {cmd::ClearComparison, "Clear Comparison"},
+          {cmd::ClearComparison, "C&lear Comparison"},
           {0, ""},
           {cmd::CompareStrategies, "Compare &Strategies..."}}},
         // "\bF1=&Help": the leading backspace puts it at the right end.
@@ -586,8 +587,10 @@ void MainWindow::scrollRequest(Qt::Orientation orientation, int action) {
 
 // --- Help -------------------------------------------------------------------
 
-void MainWindow::helpKey(QWidget*) {
+void MainWindow::helpKey(QWidget* window) {
     command(cmd::RequestHelp);
+    // A window or dialog with a topic of its own shows it.
+    if (const int topic = KeyHook::helpTopic(window)) m_requestedHelp = topic;
     command(cmd::Help);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QWidget>
 
 #include "ui/common/app_link.h"
@@ -12,6 +13,7 @@ namespace sporavel::desktop {
 namespace {
 constexpr const char* kSharesKeys = "sporavelSharesKeys";
 constexpr const char* kIgnoresHelp = "sporavelIgnoresHelpKey";
+constexpr const char* kHelpTopic = "sporavelHelpTopic";
 }  // namespace
 
 int acceleratorCommand(const QKeyEvent& e) {
@@ -49,6 +51,21 @@ KeyHook::KeyHook(AppLink& app) : QObject(app.mainWidget()), m_app(app) {}
 void KeyHook::shareKeys(QWidget* window) { window->setProperty(kSharesKeys, true); }
 
 void KeyHook::ignoreHelpKey(QWidget* dialog) { dialog->setProperty(kIgnoresHelp, true); }
+
+void KeyHook::setHelpTopic(QWidget* window, int topic) { window->setProperty(kHelpTopic, topic); }
+
+void KeyHook::closeOnCtrlW(QWidget* window, bool escapeToo) {
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
+    close->setContext(Qt::WindowShortcut);
+    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+    if (escapeToo) {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
+    }
+}
+
+int KeyHook::helpTopic(const QWidget* window) { return window ? window->property(kHelpTopic).toInt() : 0; }
 
 bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;

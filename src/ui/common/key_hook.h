@@ -24,6 +24,13 @@ public:
     static void shareKeys(QWidget* window);
     // A dialog on which the help key does nothing.
     static void ignoreHelpKey(QWidget* dialog);
+    // The help topic of a window or dialog, whatever the document's topic
+    // says meanwhile (another window's activation changes that); 0: none.
+    static void setHelpTopic(QWidget* window, int topic);
+    static int helpTopic(const QWidget* window);
+    // Ctrl+W closes `window` (a secondary window of the program); with
+    // `escapeToo`, Escape closes it as well.
+    static void closeOnCtrlW(QWidget* window, bool escapeToo = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

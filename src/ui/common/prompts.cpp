@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QUrl>
+#include <algorithm>
 
 #include "model/document.h"
 
@@ -58,8 +59,24 @@ QString figureDialogTitle(FileKind kind) {
 
 }  // namespace
 
+QString breakLongWords(const QString& text, int most) {
+    QString out;
+    out.reserve(text.size() + text.size() / std::max(1, most));
+    int run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) run = 0;
+        else if (++run > most) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
 void Prompts::message(QWidget* owner, const QString& text, const QString& caption, MessageIcon icon) {
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(boxIcon(icon), caption, breakLongWords(text), QMessageBox::Ok, owner);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

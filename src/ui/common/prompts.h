@@ -91,6 +91,11 @@ QString saveAsName(const Document& doc);
 
 // The name a saving dialog offers: the default extension is appended to a
 // name without a "."; an empty name is "UNTITLED" with it.
+// `text` with a break opportunity (a zero-width space) every `most`
+// characters of a word longer than that, so that a wrapping label or message
+// box wraps a long path or command line instead of cutting it.
+QString breakLongWords(const QString& text, int most = 60);
+
 QString proposedFileName(const QString& proposed, FileKind kind);
 // The file an Open of `typed` means: as typed, else with ".SSN" appended,
 // else a file of that name with the extension in any case (".ssn").

@@ -1,5 +1,6 @@
 #include "ui/economics/economics_window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -332,6 +333,7 @@ EconomicsWindow::EconomicsWindow(Document& doc, const ScreenMetrics& metrics, QW
     setWindowTitle(QString(" Economics - %1 ").arg(QString::fromStdString(doc.documentName)));
     setAttribute(Qt::WA_DeleteOnClose);
     KeyHook::shareKeys(this);
+    KeyHook::closeOnCtrlW(this);
     m_fullHeight = EconomicsView{metrics}.fullHeight();
     m_canvas = new EconomicsCanvas(*this, m_s);
     m_hBar = new QScrollBar(Qt::Horizontal, this);
@@ -374,7 +376,10 @@ bool EconomicsWindow::event(QEvent* e) {
         m_active = true;
         m_doc.helpContext = cmd::PieChart;
     } else if (e->type() == QEvent::WindowDeactivate) {
-        if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
+        // A dialog of this window (Export, Save As) keeps its topic.
+        // Another window that became active first keeps its own topic too.
+        if (m_active && !QApplication::activeModalWidget() && m_doc.helpContext == cmd::PieChart)
+            m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
     }
     return QWidget::event(e);

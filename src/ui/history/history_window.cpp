@@ -652,6 +652,7 @@ HistoryWindow::HistoryWindow(Document& doc, const ScreenMetrics& metrics, Prompt
     setObjectName("HistoryWClass");
     setAttribute(Qt::WA_DeleteOnClose);
     KeyHook::shareKeys(this);
+    KeyHook::closeOnCtrlW(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -770,7 +771,10 @@ bool HistoryWindow::event(QEvent* e) {
         m_active = true;
         m_doc.helpContext = cmd::seasonHistory;
     } else if (e->type() == QEvent::WindowDeactivate) {
-        if (m_active) m_doc.helpContext = m_doc.baseHelpContext;
+        // A dialog of this window (Export, Save As) keeps its topic.
+        // Another window that became active first keeps its own topic too.
+        if (m_active && !QApplication::activeModalWidget() && m_doc.helpContext == cmd::seasonHistory)
+            m_doc.helpContext = m_doc.baseHelpContext;
         m_active = false;
     }
     return QWidget::event(e);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -40,15 +41,21 @@ namespace sporavel::desktop {
 class AppLink;
 class Prompts;
 
-// The set-up dialog. Controls are named for tests: parameter1..3 (combo
-// boxes; item 0 is "(none)"), values1..3, seasons, untilCheck,
+// The item of a parameter choice box (item 0 is "(none)") that `typed` means:
+// its --vary name, its whole label, the start of a label or any part of one
+// (spaces included, case ignored); -1 when none matches.
+int matchParameter(const QComboBox& box, const QString& typed);
+
+// The set-up dialog. Controls are named for tests: parameter1..3 (editable
+// combo boxes; item 0 is "(none)"), values1..3, seasons, untilCheck,
 // untilFungicide, untilPercent, count (the summary line), start,
 // commandLine, cancel.
 class StrategySetupDialog : public QDialog {
     Q_OBJECT
 public:
+    // `previousTexts`: the values of the previous sweep's variations as they were typed.
     StrategySetupDialog(Document& doc, Prompts& prompts, const std::optional<sweep::Settings>& previous,
-                        QWidget* parent = nullptr);
+                        QWidget* parent = nullptr, const std::array<QString, 3>& previousTexts = {});
 
     // The sweep as the fields say; an error text naming the field when they
     // do not make one the sweep accepts.
@@ -56,8 +63,11 @@ public:
     // Selects parameter `name` (as --vary writes it) in row `slot` (0..2) and types `values`.
     void setVariation(int slot, const QString& name, const QString& values);
     QString summary() const;
+    // The values typed for each variation of settings(), in its order.
+    std::array<QString, 3> typedValues() const;
 
     void accept() override;
+
     // Puts the equivalent sporavel-batch command line on the clipboard and
     // shows it, or says to save the scenario first.
     void copyCommandLine();
@@ -65,6 +75,7 @@ public:
 private:
     void parameterChosen(int slot);
     void updateSummary();
+    void fitHeight();
 
     Document& m_doc;
     Scenario& m_s = m_doc.scenario;
@@ -73,6 +84,8 @@ private:
     std::array<QComboBox*, 3> m_names{};
     std::array<QLineEdit*, 3> m_values{};
     std::array<QLabel*, 3> m_accepts{};
+    std::array<QString, 3> m_shown;                     // the parameter each values field is for
+    std::array<std::map<QString, QString>, 3> m_typed;  // what was typed for a parameter before
     QSpinBox* m_seasons = nullptr;
     QCheckBox* m_untilCheck = nullptr;
     QComboBox* m_untilFungicide = nullptr;
@@ -112,8 +125,13 @@ public:
     void exportCsv();
     void savePlotAs();
     void copy();
-    // Applies the values of the table's current row to the scenario.
+    // Applies the values of the table's current row to the scenario; refuses
+    // when the rows were swept from another scenario (New or Open since).
     void useThisStrategy();
+    // Where the rows came from ("WHEAT.SSN, year 3"); empty before a sweep.
+    QString sourceText() const;
+    // The rows were swept from the scenario open now.
+    bool fromOpenScenario() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -126,6 +144,7 @@ private:
     void updateStatus();
     void resultsChanged();
     void refreshButtons();
+    void updateTitle();
 
     Document& m_doc;
     Scenario& m_s = m_doc.scenario;
@@ -133,6 +152,12 @@ private:
     AppLink& m_app;
     sweep::Result m_results;
     std::optional<sweep::Settings> m_lastSettings;
+    std::array<QString, 3> m_lastTexts;  // its values as typed
+    struct Source {
+        QString name;
+        int year = 0;
+        std::uint64_t generation = 0;
+    } m_source;
     std::unique_ptr<Run> m_run;
     std::thread m_thread;
     QElapsedTimer m_clock;
@@ -151,6 +176,8 @@ private:
     QComboBox* m_plotColumn = nullptr;
     QComboBox* m_third = nullptr;
     QLabel* m_thirdLabel = nullptr;
+    QComboBox* m_sortColumn = nullptr;
+    QCheckBox* m_descending = nullptr;
     bool m_active = false;
 };
 

@@ -23,6 +23,14 @@ class QPainter;
 
 namespace sporavel::desktop {
 
+// A number for people: at most 6 significant digits ("\u2013" for none).
+// The CSV keeps every digit.
+QString readableNumber(double v);
+// A varied value for people: a pair of fungicides as written, a number readable.
+QString shownValue(const sweep::Value& v);
+// "1 combination", "6 combinations".
+QString countText(std::uint64_t n, const QString& thing);
+
 // The readable title of column `column` (sweep::Result::labels); empty past the end.
 QString columnTitle(const sweep::Result& r, int column);
 
@@ -51,6 +59,8 @@ struct DoseMapGeometry {
 // Only with two or three varied parameters.
 std::optional<DoseMapGeometry> doseMapGeometry(const sweep::Result& r, const PlotChoice& c, QSize size,
                                                const QFont& font);
+// The colour scale's ticks: round values between low and high.
+std::vector<double> scaleTicks(const DoseMapGeometry& g, int lineHeight);
 // The combination index drawn in cell (row, column).
 std::uint64_t cellCombination(const sweep::Result& r, const PlotChoice& c, int row, int column);
 // The colour of a value on the scale low..high (grey for no value).
@@ -65,11 +75,21 @@ bool writeSweepPlot(const QString& path, const sweep::Result& r, const PlotChoic
                     QString& error);
 
 // The table: one row per finished combination, the CSV's columns with
-// readable titles, sorted numerically by any column (no value last).
+// readable titles and numbers, sorted numerically by any column (no value
+// last). Unsorted, the rows stand in the combinations' order. In the
+// effective life's column a run that went out of control first reads "out
+// of control in year N" on red and sorts as the shortest life; a life not
+// reached reads "not reached" and sorts last.
 class SweepTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit SweepTableModel(const sweep::Result& results, QObject* parent = nullptr);
+
+    // The CSV's own text of a field (the display role shows it readable).
+    static constexpr int kCsvTextRole = Qt::UserRole + 1;
+    // Qt::UserRole gives the number a column sorts by; a life cut short is
+    // this much below its out-of-control year.
+    static constexpr double kCutShortKey = -1e9;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -80,11 +100,21 @@ public:
     // The results changed: all of them (a new sweep) or rows added at the end.
     void reset();
     void rowsAdded();
+    // Around Result::sortRows: the rows keep their places in the view.
+    void rowsAboutToMove();
+    void rowsMoved();
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // The result row shown at table row `row`.
     const sweep::Row* rowAt(int row) const;
 
 private:
-    void applySort();
+    int lifeColumn() const;
+    double sortKey(const sweep::Row& row, int column) const;
+    bool before(std::size_t a, std::size_t b) const;
+    // Sorts the rows from `sortedUpTo` on and merges them with those before.
+    void reorder(std::size_t sortedUpTo);
+    std::vector<std::uint64_t> m_movedFrom;  // results row -> combination, before sortRows
     const sweep::Result& m_r;
     std::vector<std::size_t> m_order;  // table row -> results row
     int m_sortColumn = -1;

@@ -89,7 +89,7 @@ TEST_F(HistoryWindowTest, AnalysisMenuStandsAfterViewAndKeepsTheOriginalMenus) {
     QStringList items;
     for (QAction* a : window->popup(7)->actions())
         if (!a->isSeparator()) items << a->text() + "=" + a->data().toString();
-    EXPECT_EQ(items, QStringList({"Season &History...=4001", "&Compare With File...=4002", "Clear Comparison=4003",
+    EXPECT_EQ(items, QStringList({"Season &History...=4001", "&Compare With File...=4002", "C&lear Comparison=4003",
                                   "Compare &Strategies...=4004"}));
     EXPECT_TRUE(enabled(cmd::seasonHistory));
     EXPECT_FALSE(enabled(cmd::CompareWithFile));  // no season on the chart yet

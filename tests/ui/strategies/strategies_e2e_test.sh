@@ -27,14 +27,15 @@ log "set-up shown"
 # Parameter 1 starts on the dose of the first sprayed fungicide (Dithiocarbamate).
 keys Tab ctrl+a
 typed "0.5, 1"
-keys Tab                     # Parameter 2: found by typing its name
-typed "Latent"
-keys Tab ctrl+a
+keys Tab                     # Parameter 2: found by typing a part of its name
+typed "latent per"
+keys Return                  # chooses it and moves on to its values (does not start)
+keys ctrl+a
 typed "8 to 12 in 3 steps"
-keys alt+s ctrl+a            # Seasons per combination
+keys alt+n ctrl+a            # Seasons per combination
 typed "3"
 keys Return                  # Start
-focus "^Compare Strategies$"
+focus "^Compare Strategies - rows swept from"
 for _ in $(seq 1 60); do
   # Export CSV is enabled once the sweep is done; Alt+X does nothing before.
   keys alt+x
