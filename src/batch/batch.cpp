@@ -159,7 +159,8 @@ std::string parse(int argc, char** argv, Options& o) {
         } else if (arg == "--list-parameters") {
             o.listParameters = true;
         } else if (arg == "--years") {
-            if (!value(v) || !parseInt(v, 0, 30000, o.years)) return "--years needs a whole number from 0 to 30000";
+            if (!value(v) || !parseInt(v, 0, sweep::kMaxYears, o.years))
+                return "--years needs a whole number from 0 to " + std::to_string(sweep::kMaxYears);
         } else if (arg == "--to-day") {
             int d = 0;
             if (!value(v) || !parseInt(v, 0, 1000, d)) return "--to-day needs a day number from 0 to 1000";

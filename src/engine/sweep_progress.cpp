@@ -33,8 +33,9 @@ std::string rateText(const Pace& pace) {
 }
 
 std::string progressLine(const Progress& p, const Pace& pace) {
-    return std::to_string(p.combinationsDone) + " of " + std::to_string(p.combinationsTotal) + " combinations, " +
-           rateText(pace) + ", " + durationText(pace.secondsLeft) + " left";
+    return std::to_string(p.combinationsDone) + " of " + std::to_string(p.combinationsTotal) +
+           (p.combinationsTotal == 1 ? " combination, " : " combinations, ") + rateText(pace) + ", " +
+           durationText(pace.secondsLeft) + " left";
 }
 
 }  // namespace sporavel::sweep

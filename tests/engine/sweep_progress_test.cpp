@@ -72,5 +72,7 @@ TEST(SweepPace, DurationsAndTheLineReadAsPeopleWriteThem) {
     EXPECT_EQ(progressLine(p, pace(p, 40, 12.0)), "3 of 8 combinations, 10 seasons per second, 20 s left");
     EXPECT_EQ(progressLine(progress(0, 8, 0), pace(progress(0, 8, 0), 40, 1.0)),
               "0 of 8 combinations, 0 seasons per second, - left");
+    EXPECT_EQ(progressLine(progress(0, 1, 0), pace(progress(0, 1, 0), 40, 1.0)),
+              "0 of 1 combination, 0 seasons per second, - left");
     EXPECT_EQ(rateText(pace(p, 40, 0.1)), "1200 seasons per second");
 }

@@ -37,7 +37,6 @@
 #include "model/parameters.h"
 #include "model/records.h"
 #include "model/scenario.h"
-#include "model/user_interface.h"
 #include "ui/common/app_link.h"
 #include "ui/common/commands.h"
 #include "ui/common/key_hook.h"
@@ -873,10 +872,7 @@ void StrategiesWindow::useThisStrategy() {
         return m_prompts.message(this, qs(problem), kCaption, MessageIcon::Warning);
     sweep::applyCombination(m_s, one.variations, 0);
     m_s.scenarioModified = 1;  // the save question now protects the scenario as it was
-    UserInterface& u = ui(m_doc);
-    u.refreshViewMenu();
-    u.refreshMenuState();
-    u.repaint();
+    m_app.scenarioChanged();
     m_status->setText("The scenario now uses " + applied.join(", ") + ".");
 }
 

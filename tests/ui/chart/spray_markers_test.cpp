@@ -504,7 +504,9 @@ TEST_F(SprayMarkersTest, ADoseTheModelCannotRunWithKeepsTheApplicationDialogOpen
                                        type(d, 151, typed);
                                        press(d, 1);
                                        stayed = d.isVisible();
-                                       if (QWidget* f = QApplication::focusWidget()) focused = f->objectName();
+                                       // The dialog's own focus: the application's is empty
+                                       // while a busy machine has not yet activated the dialog.
+                                       if (QWidget* f = d.focusWidget()) focused = f->objectName();
                                    }));
         EXPECT_TRUE(stayed);
         EXPECT_EQ(focused, "id151");
