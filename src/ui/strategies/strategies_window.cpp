@@ -513,6 +513,7 @@ StrategiesWindow::StrategiesWindow(Document& doc, Prompts& prompts, AppLink& app
     m_table->setModel(m_model);
     m_table->setSortingEnabled(true);
     m_table->horizontalHeader()->setSortIndicatorShown(false);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
@@ -758,6 +759,8 @@ void StrategiesWindow::updateStatus() {
 
 QString StrategiesWindow::sourceText() const {
     if (!m_run) return QString();
+    // Year 0: the scenario had not run a season when the sweep started.
+    if (m_source.year == 0) return QString("%1, before its first season").arg(m_source.name);
     return QString("%1, year %2").arg(m_source.name).arg(m_source.year);
 }
 

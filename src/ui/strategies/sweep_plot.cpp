@@ -510,6 +510,9 @@ QVariant SweepTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant SweepTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // A narrow column's title is shown from its start, and whole as a tooltip.
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole)
+        return headerData(section, orientation, Qt::DisplayRole);
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal)
         return section >= 0 && static_cast<std::size_t>(section) < m_r.labels.size() ? columnTitle(m_r, section)

@@ -469,7 +469,7 @@ TEST_F(StrategiesTest, RowsSweptBeforeOpenKeepTheirScenarioAndAreNotAppliedToThe
     doc.resolvedPath = doc.documentPath = path("FIRST.SSN");
     doc.documentName = "FIRST.SSN";
     ASSERT_TRUE(strategies->start(failingSweep()));
-    EXPECT_EQ(strategies->windowTitle(), "Compare Strategies - rows swept from FIRST.SSN, year 0");
+    EXPECT_EQ(strategies->windowTitle(), "Compare Strategies - rows swept from FIRST.SSN, before its first season");
 
     // File > Open while the sweep runs: it finishes on the scenario it started from.
     prompts.files.push_back(QString::fromStdString(path("OTHER.SSN")));
@@ -477,7 +477,7 @@ TEST_F(StrategiesTest, RowsSweptBeforeOpenKeepTheirScenarioAndAreNotAppliedToThe
     ASSERT_EQ(doc.documentName, "OTHER.SSN");
     ASSERT_TRUE(strategies->waitUntilDone(60000));
     ASSERT_EQ(strategies->results().rows.size(), 6u);
-    EXPECT_TRUE(strategies->windowTitle().contains("rows swept from FIRST.SSN, year 0"))
+    EXPECT_TRUE(strategies->windowTitle().contains("rows swept from FIRST.SSN, before its first season"))
         << strategies->windowTitle().toStdString();
     EXPECT_TRUE(strategies->windowTitle().contains("not the scenario open now"));
 
@@ -487,7 +487,8 @@ TEST_F(StrategiesTest, RowsSweptBeforeOpenKeepTheirScenarioAndAreNotAppliedToThe
     strategies->table()->setCurrentIndex(strategies->model()->index(4, 0));
     click(*strategies, "useStrategy");
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_TRUE(prompts.messages[0].text.contains("FIRST.SSN, year 0")) << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].text.contains("FIRST.SSN, before its first season"))
+        << prompts.messages[0].text.toStdString();
     EXPECT_TRUE(prompts.messages[0].text.contains("OTHER.SSN"));
     EXPECT_EQ(sweep::currentValue(s, "select"), sweep::currentValue(before, "select"));
     EXPECT_EQ(sweep::currentValue(s, "dose3"), sweep::currentValue(before, "dose3"));
