@@ -419,6 +419,8 @@ class Scenario:
         resistance and inoculum carry over, and with ``to_day`` the last season
         stops on that day and stays in progress. Stops early when the
         epidemic gets out of control or the numbers leave the computable range.
+        Ctrl+C (KeyboardInterrupt) stops it between two seasons within about
+        a tenth of a second; the scenario keeps the seasons that finished.
 
         >>> s = Scenario()
         >>> s.selected = (3, 1)

@@ -354,6 +354,18 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
     std::vector<Season> seasons;
     SeasonsOutcome outcome;
     std::string refused;
+    // Ctrl+C stops the run between seasons: the interpreter's signals are
+    // looked at before a season when 0.1 s has passed since the last look.
+    bool interrupted = false;
+    auto lastLook = std::chrono::steady_clock::now();
+    const auto stop = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastLook < std::chrono::milliseconds(100)) return false;
+        lastLook = now;
+        py::gil_scoped_acquire acquire;
+        interrupted = PyErr_CheckSignals() != 0;  // leaves the KeyboardInterrupt pending
+        return interrupted;
+    };
     {
         py::gil_scoped_release release;
         // Room for the usual run at once (a long run grows as it goes).
@@ -362,28 +374,34 @@ py::dict runSession(Session& session, int years, std::optional<int> toDay) {
         yearColumn.reserve(expected);
         dayColumn.reserve(expected);
         values.reserve(expected * kDayValues);
-        outcome = runSeasons(session.doc, years, toDay, [&](const Scenario& sc, int firstRecord) {
-            const int last = std::min<int>(sc.currentDay, static_cast<int>(sc.dayRecords.size()) - 1);
-            const auto row = static_cast<py::ssize_t>(dayColumn.size());
-            if (calendars.empty() || std::get<1>(calendars.back()) != sc.startMonth ||
-                std::get<2>(calendars.back()) != sc.startDay)
-                calendars.emplace_back(row, sc.startMonth, sc.startDay);
-            for (int r = std::max(firstRecord, 0); r <= last; ++r) {
-                const DayRecord& rec = sc.dayRecords[r];
-                yearColumn.push_back(sc.year);
-                dayColumn.push_back(r);
-                values.insert(values.end(), {rec.susceptibility, rec.lesions, rec.lossPercent});
-                values.insert(values.end(), rec.residue.begin(), rec.residue.end());
-                values.insert(values.end(), rec.resistance.begin(), rec.resistance.end());
-            }
-            if (!sc.seasonFinished) return;
-            Season season{sc.year, sc.damage.lossPercent, sc.totalLesions, sc.profit, {}, sc.numbersOutOfRange};
-            for (int f : reportedFungicides(sc))  // in the batch runner's order
-                season.resistance.emplace_back(displayName(sc.fungicides[f].name), sc.fungicides[f].resistancePercent);
-            seasons.push_back(std::move(season));
-        });
+        outcome = runSeasons(
+            session.doc, years, toDay,
+            [&](const Scenario& sc, int firstRecord) {
+                const int last = std::min<int>(sc.currentDay, static_cast<int>(sc.dayRecords.size()) - 1);
+                const auto row = static_cast<py::ssize_t>(dayColumn.size());
+                if (calendars.empty() || std::get<1>(calendars.back()) != sc.startMonth ||
+                    std::get<2>(calendars.back()) != sc.startDay)
+                    calendars.emplace_back(row, sc.startMonth, sc.startDay);
+                for (int r = std::max(firstRecord, 0); r <= last; ++r) {
+                    const DayRecord& rec = sc.dayRecords[r];
+                    yearColumn.push_back(sc.year);
+                    dayColumn.push_back(r);
+                    values.insert(values.end(), {rec.susceptibility, rec.lesions, rec.lossPercent});
+                    values.insert(values.end(), rec.residue.begin(), rec.residue.end());
+                    values.insert(values.end(), rec.resistance.begin(), rec.resistance.end());
+                }
+                if (!sc.seasonFinished) return;
+                Season season{sc.year, sc.damage.lossPercent, sc.totalLesions, sc.profit, {}, sc.numbersOutOfRange};
+                for (int f : reportedFungicides(sc))  // in the batch runner's order
+                    season.resistance.emplace_back(displayName(sc.fungicides[f].name),
+                                                   sc.fungicides[f].resistancePercent);
+                seasons.push_back(std::move(season));
+            },
+            stop);
         if (outcome.startFailed) refused = checkScenario(s);
     }
+    // The scenario keeps the seasons that finished; their rows are not returned.
+    if (interrupted) throw py::error_already_set();
     const auto n = static_cast<py::ssize_t>(dayColumn.size());
     py::dict out;
     out["year"] = py::array_t<std::int32_t>(n, yearColumn.data());

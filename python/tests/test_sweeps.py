@@ -167,3 +167,17 @@ except KeyboardInterrupt as stop:
     last = out.strip().splitlines()[-1].split()
     assert last[:3] == ["stopped", "True", "True"] and child.returncode == 0
     assert float(last[3]) - sent < 2.0  # a generous bound; it stops in about 0.1 s
+
+
+def test_keyboard_interrupt_stops_a_long_run_between_seasons(mixture):
+    s = mixture  # never out of control: 5000 seasons take seconds
+    timer = threading.Timer(0.3, _thread.interrupt_main)
+    timer.start()
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        s.run(years=5000)
+    stopped = time.monotonic() - started
+    timer.join()
+    assert stopped < 0.3 + 2.0  # a generous bound for a busy machine
+    assert 1 <= s.year < 5000 and not s.in_progress  # stopped between two seasons
+    assert s.run(years=1).seasons[0]["year"] == s.year  # and it goes on from there
