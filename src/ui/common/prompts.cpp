@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 
 #include "model/document.h"
 
@@ -301,7 +302,11 @@ std::optional<QString> Prompts::chooseFile(QWidget* owner, FileKind kind, const 
     return dialog.chosen;
 }
 
-std::optional<QSize> Prompts::askFigureSize(QWidget* owner, QSize current) {
+namespace {
+
+// The figure size dialog: width and height in pixels, then the rows `extra`
+// adds (between the size and the buttons). True when closed with OK.
+bool runFigureSizeDialog(QWidget* owner, QSize& size, const std::function<void(QDialog&, QFormLayout&)>& extra) {
     QDialog dialog(owner);
     dialog.setWindowTitle("Figure Size");
     auto* width = new QSpinBox(&dialog);
@@ -312,48 +317,44 @@ std::optional<QSize> Prompts::askFigureSize(QWidget* owner, QSize current) {
     }
     width->setObjectName("width");
     height->setObjectName("height");
-    width->setValue(current.width());
-    height->setValue(current.height());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    width->setValue(size.width());
+    height->setValue(size.height());
     auto* form = new QFormLayout(&dialog);
     form->addRow("&Width:", width);
     form->addRow("&Height:", height);
+    if (extra) extra(dialog, *form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return QSize(width->value(), height->value());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    size = QSize(width->value(), height->value());
+    return true;
+}
+
+}  // namespace
+
+std::optional<QSize> Prompts::askFigureSize(QWidget* owner, QSize current) {
+    if (!runFigureSizeDialog(owner, current, {})) return std::nullopt;
+    return current;
 }
 
 std::optional<ChartFigureChoice> Prompts::askChartFigure(QWidget* owner, QSize current) {
-    QDialog dialog(owner);
-    dialog.setWindowTitle("Figure Size");
-    auto* width = new QSpinBox(&dialog);
-    auto* height = new QSpinBox(&dialog);
-    for (auto* box : {width, height}) {
-        box->setRange(1, 20000);
-        box->setSuffix(" px");
-    }
-    width->setObjectName("width");
-    height->setObjectName("height");
-    width->setValue(current.width());
-    height->setValue(current.height());
-    auto* whole = new QRadioButton("W&hole season", &dialog);
-    auto* visible = new QRadioButton("&Visible part, as the window shows it", &dialog);
-    whole->setObjectName("wholeSeason");
-    visible->setObjectName("visiblePart");
-    whole->setChecked(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* form = new QFormLayout(&dialog);
-    form->addRow("&Width:", width);
-    form->addRow("&Height:", height);
-    form->addRow("Shows:", whole);
-    form->addRow("", visible);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return ChartFigureChoice{QSize(width->value(), height->value()), whole->isChecked()};
+    bool wholeSeason = true;
+    QRadioButton* whole = nullptr;
+    const bool accepted = runFigureSizeDialog(owner, current, [&](QDialog& dialog, QFormLayout& form) {
+        whole = new QRadioButton("W&hole season", &dialog);
+        auto* visible = new QRadioButton("&Visible part, as the window shows it", &dialog);
+        whole->setObjectName("wholeSeason");
+        visible->setObjectName("visiblePart");
+        whole->setChecked(true);
+        form.addRow("Shows:", whole);
+        form.addRow("", visible);
+        // Read while the dialog still stands.
+        QObject::connect(&dialog, &QDialog::accepted, [&] { wholeSeason = whole->isChecked(); });
+    });
+    if (!accepted) return std::nullopt;
+    return ChartFigureChoice{current, wholeSeason};
 }
 
 }  // namespace sporavel::desktop

@@ -8,7 +8,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <signal.h>
@@ -382,4 +385,42 @@ TEST_F(MainWindowTest, StartHintBeforeTheFirstSeasonOnly) {
     command(cmd::New);
     EXPECT_TRUE(showsStartHint(s));
     EXPECT_GT(greyPixels(chartImage()), 50);
+}
+
+// The size dialogs themselves (the other tests answer them through recorded
+// prompts): typed sizes come back, the chart's choice of what it shows too,
+// and Cancel gives nothing.
+TEST(FigureSizeDialogs, GiveTheTypedSizeAndTheChoiceOrNothingOnCancel) {
+    struct Case {
+        bool chart;
+        bool visible;  // choose "Visible part"
+        bool accept;
+    };
+    for (const Case c : {Case{false, false, true}, Case{false, false, false}, Case{true, false, true},
+                         Case{true, true, true}, Case{true, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.chart << c.visible << c.accept);
+        QTimer::singleShot(0, [c] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->findChild<QSpinBox*>("width")->setValue(640);
+            dialog->findChild<QSpinBox*>("height")->setValue(480);
+            if (c.visible) dialog->findChild<QRadioButton*>("visiblePart")->setChecked(true);
+            if (c.accept) dialog->accept();
+            else dialog->reject();
+        });
+        desktop::Prompts prompts;
+        if (c.chart) {
+            const auto choice = prompts.askChartFigure(nullptr, QSize(800, 600));
+            ASSERT_EQ(choice.has_value(), c.accept);
+            if (!choice) continue;
+            EXPECT_EQ(choice->size, QSize(640, 480));
+            EXPECT_EQ(choice->wholeSeason, !c.visible);
+        } else {
+            const auto size = prompts.askFigureSize(nullptr, QSize(800, 600));
+            ASSERT_EQ(size.has_value(), c.accept);
+            if (size) {
+                EXPECT_EQ(*size, QSize(640, 480));
+            }
+        }
+    }
 }
