@@ -25,6 +25,7 @@
 #include "model/user_interface.h"
 #include "storage/season_file.h"
 #include "support/allocator.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 using namespace sporavel;
@@ -629,15 +630,8 @@ TEST_P(FailedSave, LeavesTheOldFileAndTheModifiedFlag) {
         saved = saveSeason(doc, file.string());
     } else {
         // Files may grow to 1000 bytes only: the write fails part way.
-        rlimit previous{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-        rlimit small = previous;
-        small.rlim_cur = 1000;
-        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const sporavel::testing::FileSizeLimit small(1000);
         saved = saveSeason(doc, file.string());
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, handler);
     }
 
     EXPECT_FALSE(saved);

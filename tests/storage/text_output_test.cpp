@@ -16,6 +16,7 @@
 #include <string>
 
 #include "storage/text_output.h"
+#include "support/file_size_limit.h"
 
 using namespace sporavel::storage;
 namespace fs = std::filesystem;
@@ -44,26 +45,7 @@ protected:
     fs::path dir;
 };
 
-// While alive, a file may grow to `bytes` at most: a longer write fails with
-// "File too large" instead of ending the program.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
+using sporavel::testing::FileSizeLimit;
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 
 #include "model/chart_units.h"
 #include "storage/season_file.h"
+#include "support/file_size_limit.h"
 #include "ui/app/application.h"
 #include "ui/chart/figure.h"
 #include "ui/history/history_window.h"
@@ -60,26 +61,7 @@ std::vector<std::pair<QPointF, QPointF>> segments(const QByteArray& svg, const Q
     return found;
 }
 
-// While alive, a file may grow to `bytes` at most: a longer write fails with
-// "File too large" instead of ending the program.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
+using sporavel::testing::FileSizeLimit;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
