@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -93,16 +94,28 @@ namespace {
 
 // Keeps an editable choice box on one of its items: what is typed is matched
 // against the labels and the --vary names when Return is pressed or the box
-// loses the focus (Return then moves on instead of starting the sweep).
+// loses the focus. Return never starts the sweep: it moves on to the values
+// when the text names a parameter, and otherwise stays with the text selected.
+// The box's text is selected when the keyboard brings the focus, so typing
+// replaces it. Installed on the box (which has the focus and passes keys on to
+// its line edit) and on the line edit.
 class ParameterBoxFilter : public QObject {
 public:
     ParameterBoxFilter(QComboBox* box, QWidget* next) : QObject(box), m_box(box), m_next(next) {
         // Return while the completer's list is open reaches the line edit
         // past the event filters: its signal still tells.
         connect(box->lineEdit(), &QLineEdit::returnPressed, this, &ParameterBoxFilter::moveOn);
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
     }
 
     void moveOn() {
+        const QString typed = m_box->lineEdit()->text();
+        if (typed != m_box->itemText(m_box->currentIndex()) && matchParameter(*m_box, typed) < 0) {
+            QApplication::beep();  // nothing of that name: the text stays to be mended
+            m_box->lineEdit()->selectAll();
+            return;
+        }
         settle();
         if (m_next->isEnabled()) m_next->setFocus(Qt::TabFocusReason);
     }
@@ -121,9 +134,12 @@ protected:
         if (e->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(e);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                moveOn();
+                if (!key->isAutoRepeat()) moveOn();
                 return true;
             }
+        } else if (e->type() == QEvent::FocusIn) {
+            if (static_cast<QFocusEvent*>(e)->reason() != Qt::MouseFocusReason)
+                QTimer::singleShot(0, m_box->lineEdit(), &QLineEdit::selectAll);
         } else if (e->type() == QEvent::FocusOut) {
             settle();
         }
@@ -167,7 +183,7 @@ StrategySetupDialog::StrategySetupDialog(Document& doc, Prompts& prompts,
         label->setBuddy(m_names[k]);
         m_values[k] = new QLineEdit;
         m_values[k]->setObjectName(QString("values%1").arg(k + 1));
-        m_names[k]->lineEdit()->installEventFilter(new ParameterBoxFilter(m_names[k], m_values[k]));
+        new ParameterBoxFilter(m_names[k], m_values[k]);
         auto* valuesLabel = new QLabel(valueLabels[k]);
         valuesLabel->setBuddy(m_values[k]);
         m_accepts[k] = new QLabel;
@@ -471,7 +487,7 @@ StrategiesWindow::StrategiesWindow(Document& doc, Prompts& prompts, AppLink& app
     m_status->setObjectName("status");
     m_progress = new QProgressBar;
     m_progress->setObjectName("progress");
-    m_progress->setFormat("%v of %m combinations");
+    m_progress->setFormat(QString());  // no count before a sweep
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_cancel = new QPushButton("&Cancel");

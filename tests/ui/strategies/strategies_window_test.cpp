@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -660,6 +661,28 @@ TEST_F(StrategiesTest, TheSetUpKeepsWhatWasTyped) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(box->currentData().toString(), "dose3");
         EXPECT_EQ(d.focusWidget(), d.findChild<QLineEdit*>("values2"));
+
+        // As the keyboard does it: the keys go to the box, which has the
+        // focus. Coming by its mnemonic, the box's text is selected, so typing
+        // replaces it; Return on a text that names nothing stays there with
+        // the text selected, and never starts the sweep.
+        auto* first = d.findChild<QComboBox*>("parameter1");
+        const QString chosen = first->currentData().toString();
+        QFocusEvent byMnemonic(QEvent::FocusIn, Qt::ShortcutFocusReason);  // what its label's Alt+1 brings
+        QApplication::sendEvent(first, &byMnemonic);
+        QApplication::processEvents();
+        EXPECT_EQ(first->lineEdit()->selectedText(), first->currentText());
+        QTest::keyClicks(first, "no such thing");
+        if (QWidget* popup = first->completer()->popup(); popup->isVisible()) popup->hide();
+        QTest::keyClick(first, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(first->currentData().toString(), chosen);
+        EXPECT_EQ(first->lineEdit()->selectedText(), "no such thing");
+        QTest::keyClicks(first, "latent");
+        if (QWidget* popup = first->completer()->popup(); popup->isVisible()) popup->hide();
+        QTest::keyClick(first, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(first->currentData().toString(), "latentPeriod");
     });
     EXPECT_FALSE(strategies->running());
 
